@@ -1,0 +1,29 @@
+#pragma once
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+// Multi-reader, single-writer lock, re-entrant for the holding thread:
+// read in read, write in write, read in write, and write in read when this
+// thread is the only reader. Between threads, a writer excludes everybody.
+class TMultiReadExclusiveWriteSynchronizer {
+public:
+    TMultiReadExclusiveWriteSynchronizer() = default;
+    TMultiReadExclusiveWriteSynchronizer(const TMultiReadExclusiveWriteSynchronizer&) = delete;
+    TMultiReadExclusiveWriteSynchronizer& operator=(const TMultiReadExclusiveWriteSynchronizer&) = delete;
+
+    void BeginRead();
+    void EndRead();
+    // Always true: the write lock is obtained without giving up the read locks held.
+    bool BeginWrite();
+    void EndWrite();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::thread::id writer_{};
+    int writeDepth_ = 0;
+    int waitingWriters_ = 0;
+    std::unordered_map<std::thread::id, int> readers_; // thread -> read depth (outside its own write)
+};

@@ -1,0 +1,59 @@
+#include "platform/DateTime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+struct TzGuard {
+    explicit TzGuard(const char* tz) { setenv("TZ", tz, 1); tzset(); }
+    ~TzGuard() { setenv("TZ", "UTC", 1); tzset(); ResetTestClock(); }
+};
+}
+
+TEST(DateTime, EncodeKnownDates)
+{
+    EXPECT_DOUBLE_EQ(EncodeDate(1899, 12, 30), 0.0);
+    EXPECT_DOUBLE_EQ(EncodeDate(1970, 1, 1), 25569.0);
+    EXPECT_DOUBLE_EQ(EncodeDate(2000, 1, 1), 36526.0);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(2026, 12, 21, 18, 0, 0), 46377.75);
+    EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0), -1.25);
+}
+
+TEST(DateTime, DecodeRoundTrip)
+{
+    const TDateTime v = EncodeDateTime(2024, 2, 29, 23, 59, 58, 999);
+    int y, mo, d, h, mi, s, ms;
+    DecodeDate(v, y, mo, d);
+    DecodeTime(v, h, mi, s, ms);
+    EXPECT_EQ(y, 2024); EXPECT_EQ(mo, 2); EXPECT_EQ(d, 29);
+    EXPECT_EQ(h, 23); EXPECT_EQ(mi, 59); EXPECT_EQ(s, 58); EXPECT_EQ(ms, 999);
+    EXPECT_EQ(DayOfWeek(EncodeDate(2026, 12, 21)), 2); // a Monday
+}
+
+TEST(DateTime, TimeZoneConversionFollowsTZ)
+{
+    TzGuard tz("Europe/Moscow"); // UTC+3 all year
+    const TDateTime utc = EncodeDateTime(2026, 6, 1, 21, 30, 0);
+    EXPECT_NEAR(UTCToLocal(utc), EncodeDateTime(2026, 6, 2, 0, 30, 0), 1e-9);
+    EXPECT_NEAR(LocalToUTC(UTCToLocal(utc)), utc, 1e-9);
+}
+
+TEST(DateTime, DaylightSavingUsesTheRuleOfTheDate)
+{
+    TzGuard tz("Europe/Berlin");
+    EXPECT_NEAR(UTCToLocal(EncodeDateTime(2026, 1, 15, 12, 0, 0)), EncodeDateTime(2026, 1, 15, 13, 0, 0), 1e-9);
+    EXPECT_NEAR(UTCToLocal(EncodeDateTime(2026, 7, 15, 12, 0, 0)), EncodeDateTime(2026, 7, 15, 14, 0, 0), 1e-9);
+}
+
+TEST(DateTime, TestClockPinsNow)
+{
+    TzGuard tz("Asia/Yekaterinburg"); // UTC+5
+    SetTestClock(EncodeDateTime(2026, 12, 21, 20, 0, 0));
+    EXPECT_DOUBLE_EQ(NowUTC(), EncodeDateTime(2026, 12, 21, 20, 0, 0));
+    EXPECT_NEAR(Now(), EncodeDateTime(2026, 12, 22, 1, 0, 0), 1e-9);
+    EXPECT_DOUBLE_EQ(Date(), EncodeDate(2026, 12, 22));
+    ResetTestClock();
+    EXPECT_GT(NowUTC(), EncodeDate(2020, 1, 1));
+}
