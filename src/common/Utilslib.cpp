@@ -11,7 +11,8 @@ double GetEarthDistance(double lat1, double lon1, double lat2, double lon2)
 {
     constexpr double Pi = 3.141592653589793;
     constexpr long double OneBy180 = 1.0L / 180.0L;
-    auto rad = [](double deg) { return double(deg * Pi * OneBy180); };
+    // worked out in extended precision, kept as double
+    auto rad = [](double deg) { return double((long double)deg * Pi * OneBy180); };
     const double f1 = rad(lat1), l1 = rad(lon1), f2 = rad(lat2), l2 = rad(lon2);
     const double dPhi = std::fabs(f1 - f2);
     const double dLambda = std::fabs(l1 - l2);
