@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -29,6 +30,8 @@ protected:
     void SetUp() override
     {
         App();
+        ASSERT_TRUE(runtime.isValid());
+        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         TMsgHandle::OnChangesQueued = [this] { seen.push_back({0, 0, 0}); };
         TMsgHandle::OnLinkLost = [this](int reason, int error) { seen.push_back({1, reason, error}); };
         TMsgHandle::OnShowRunningCopy = [this] { seen.push_back({2, 0, 0}); };
@@ -38,7 +41,9 @@ protected:
         TMsgHandle::OnChangesQueued = nullptr;
         TMsgHandle::OnLinkLost = nullptr;
         TMsgHandle::OnShowRunningCopy = nullptr;
+        qunsetenv("XDG_RUNTIME_DIR");
     }
+    QTemporaryDir runtime;
     std::vector<Seen> seen;
 };
 
@@ -101,6 +106,21 @@ TEST_F(MsgHandleTest, PostsAfterTheWindowIsGoneAreDropped)
     EXPECT_EQ(FindMessageWindow("MirvaleAutoMessageHandle"), nullptr);
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(MsgHandleTest, SecondCopyMayOnlyAskToShowTheRunningOne)
+{
+    TMsgHandle handle;
+    ASSERT_TRUE(ProcessWindowExists(MsgHandleTitle));
+    std::thread secondCopy([] {
+        EXPECT_TRUE(PostMessageToProcess(MsgHandleTitle, WM_LINK_LOST, 1, 104));
+        EXPECT_TRUE(PostMessageToProcess(MsgHandleTitle, WM_SHOW_RUNNING_COPY, 0, 0));
+    });
+    secondCopy.join();
+    for (int i = 0; i < 200 && seen.empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, (std::vector<Seen>{{2, 0, 0}}));
 }
 
 namespace {
