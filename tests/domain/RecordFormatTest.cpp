@@ -666,8 +666,8 @@ TEST_F(GoldenTest, VehicleOwnFieldsThenWorkstationSet)
     rec.CODE_COMPUTER = {21, 7};
     EXPECT_EQ(Write(vehicles, rec, foMain | foComputer), kVehicleMask21);
 
-    // With mask 1 the record ends before the workstation set (19 bytes) and counts 17 fields.
-    Bytes mask1(kVehicleMask21.begin(), kVehicleMask21.end() - 19);
+    // With mask 1 the record ends before the workstation set (15 bytes) and counts 17 fields.
+    Bytes mask1(kVehicleMask21.begin(), kVehicleMask21.end() - 15);
     mask1[1] = 17;
     EXPECT_EQ(Write(vehicles, rec, foMain), mask1);
 

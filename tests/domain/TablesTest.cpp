@@ -38,6 +38,8 @@ struct TDefCase {
     const char* fields;
 };
 
+void PrintTo(const TDefCase& c, std::ostream* os) { *os << c.table; }
+
 class DefinitionTest : public ::testing::TestWithParam<TDefCase> {
 protected:
     static void SetUpTestSuite() { tables = new Tables; }
@@ -187,6 +189,8 @@ struct TFactoryCase {
     const char* createText;
     const char* missingText;  // followed by the code; empty: GetRecSafe gives null
 };
+
+void PrintTo(const TFactoryCase& c, std::ostream* os) { *os << c.table; }
 
 class FactoryTest : public ::testing::TestWithParam<TFactoryCase> {
 protected:

@@ -1,4 +1,5 @@
 #include "store/Dsprottbl.h"
+#include "store/Dsusual.h"
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
@@ -81,6 +82,11 @@ struct TWriteCase {
     std::vector<int32_t> written;
     int32_t newLastCode;
 };
+
+void PrintTo(const TWriteCase& c, std::ostream* os)
+{
+    *os << "last " << c.lastCode << ", type " << int(c.type);
+}
 
 class ProtTblWriteTest : public ProtTblTest, public ::testing::WithParamInterface<TWriteCase> {};
 
