@@ -34,3 +34,11 @@ TMove* TTblMove::CreateRecInstance(int32_t code)
         UpdateMaxKey(unsigned(code));
     return new TMove(code);
 }
+
+void TTblMove::ClearNonActualGPSDta()
+{
+    CurrentGPS.SPEED = 0.0;
+    CurrentGPS.DIRECTION = 0.0;
+    CurrentGPS.HEIGHT = 0.0;
+    CurrentGPS.FLAGS &= ~0x1F;
+}

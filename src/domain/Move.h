@@ -53,6 +53,8 @@ public:
     ~TTblMove() override;
 
     TMove* CreateRecInstance(int32_t code) override;
+    // Clears the current-position item's non-current part: speed, direction, height, flag bits 0-4.
+    void ClearNonActualGPSDta();
 
 protected:
     // Current position data; kept for the server's side of the table code, not filled here.

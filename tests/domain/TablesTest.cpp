@@ -281,6 +281,26 @@ TEST(ProtocolFactories, CreateTheirOwnRecords)
     EXPECT_TRUE(event->TEXT.empty());
 }
 
+TEST(Workstations, CopyKeepsOnlyTheTableFields)
+{
+    TTblComputer computers;
+    auto* stored = static_cast<TComputer*>(computers.AddNewRec(3));
+    stored->NAME = "WS";
+    stored->EmployeeCode = 12;
+    std::unique_ptr<TComputer> copy(computers.CreateRecInstance(3));
+    EXPECT_EQ(copy->NAME, "WS");
+    EXPECT_EQ(copy->EmployeeCode, 0);
+    EXPECT_EQ(copy->Connection, nullptr);
+}
+
+TEST(Dictionaries, ValueOfAMissingRowFailsInTheTablesOwnWords)
+{
+    TTblDEventType types;
+    static_cast<TDictRec*>(types.AddNewRec(12))->VALUE = "\xCA\xEE\xED\xE5\xF6";
+    EXPECT_EQ(types.GetValue(12), QStringLiteral("Конец"));
+    EXPECT_EQ(MessageOf([&] { types.GetValue(13); }), QStringLiteral("Несуществующий тип события 13"));
+}
+
 TEST(Contracts, SystemContractIsRefused)
 {
     TTblVehicle vehicles;
