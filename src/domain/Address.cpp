@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-TTblAddressInfo::TTblAddressInfo() : TTblInfo(TTblId(31))
+TTblAddressInfo::TTblAddressInfo() : TTblInfo(tiAddress)
 {
     Name = QStringLiteral("ADDRESS");
     Description = QStringLiteral("адресов");

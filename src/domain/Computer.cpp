@@ -8,7 +8,7 @@
 TComputer::TComputer() = default;
 TComputer::~TComputer() = default;
 
-TTblComputer::TTblComputer() : TPrimaryTbl(new TTblInfo(TTblId(21)))
+TTblComputer::TTblComputer() : TPrimaryTbl(new TTblInfo(tiComputer))
 {
     TblInfo->Name = QStringLiteral("COMPUTER");
     TblInfo->Description = QStringLiteral("компьютеров");

@@ -21,7 +21,7 @@ TContract::~TContract()
     delete PEOPLE;
 }
 
-TTblContract::TTblContract() : TPrimaryTbl(new TTblInfo(TTblId(22)))
+TTblContract::TTblContract() : TPrimaryTbl(new TTblInfo(tiContract))
 {
     TblInfo->Name = QStringLiteral("CONTRACT");
     TblInfo->Description = QStringLiteral("контрактов");

@@ -12,7 +12,7 @@ TDAutoModel::TDAutoModel() = default;
 TDAutoModel::~TDAutoModel() = default;
 
 // The definition is freed by TDictTbl.
-TTblDDeviceType::TTblDDeviceType() : TDictTbl(new TTblInfo(TTblId(1)))
+TTblDDeviceType::TTblDDeviceType() : TDictTbl(new TTblInfo(tiDeviceType))
 {
     TblInfo->Name = QStringLiteral("DEVICE_TYPE");
     TblInfo->Description = QStringLiteral("типов устройств");
@@ -48,7 +48,7 @@ TDDeviceType* TTblDDeviceType::GetRecSafe(int32_t code) const
 }
 
 // The definition is freed by TDictTbl.
-TTblDAutoMark::TTblDAutoMark() : TDictTbl(new TTblInfo(TTblId(2)))
+TTblDAutoMark::TTblDAutoMark() : TDictTbl(new TTblInfo(tiAutoMark))
 {
     TblInfo->Name = QStringLiteral("AUTO_MARK");
     TblInfo->Description = QStringLiteral("марок автомобилей");
@@ -84,7 +84,7 @@ TDAutoMark* TTblDAutoMark::GetRecSafe(int32_t code) const
 }
 
 // The definition is freed by TDictTbl.
-TTblDAutoModel::TTblDAutoModel() : TDictTbl(new TTblInfo(TTblId(3)))
+TTblDAutoModel::TTblDAutoModel() : TDictTbl(new TTblInfo(tiAutoModel))
 {
     TblInfo->Name = QStringLiteral("AUTO_MODEL");
     TblInfo->Description = QStringLiteral("моделей автомобилей");
@@ -122,7 +122,7 @@ TDAutoModel* TTblDAutoModel::GetRecSafe(int32_t code) const
 }
 
 // The definition is freed by TDictTbl.
-TTblDEventType::TTblDEventType() : TDictTbl(new TTblInfo(TTblId(6)))
+TTblDEventType::TTblDEventType() : TDictTbl(new TTblInfo(tiEventType))
 {
     TblInfo->Name = QStringLiteral("EVENT_TYPE");
     TblInfo->Description = QStringLiteral("типов событий");

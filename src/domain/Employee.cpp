@@ -8,7 +8,7 @@
 TEmployee::TEmployee() = default;
 TEmployee::~TEmployee() = default;
 
-TTblEmployee::TTblEmployee() : TPrimaryTbl(new TTblInfo(TTblId(23)))
+TTblEmployee::TTblEmployee() : TPrimaryTbl(new TTblInfo(tiEmployee))
 {
     TblInfo->Name = QStringLiteral("EMPLOYEE");
     TblInfo->Description = QStringLiteral("персонала");

@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 
-TTblEventInfo::TTblEventInfo() : TTblInfo(TTblId(40))
+TTblEventInfo::TTblEventInfo() : TTblInfo(tiEvent)
 {
     Name = QStringLiteral("EVENT");
     Description = QStringLiteral("протокола");

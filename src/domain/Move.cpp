@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 
-TTblMoveInfo::TTblMoveInfo() : TTblInfo(TTblId(41))
+TTblMoveInfo::TTblMoveInfo() : TTblInfo(tiMove)
 {
     Name = QStringLiteral("MOVE");
     Description = QStringLiteral("передвижений");

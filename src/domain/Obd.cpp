@@ -2,7 +2,7 @@
 
 #include "platform/Exception.h"
 
-TTblObdInfo::TTblObdInfo() : TTblInfo(TTblId(42))
+TTblObdInfo::TTblObdInfo() : TTblInfo(tiObd)
 {
     Name = QStringLiteral("OBD");
     Description = QStringLiteral("значений параметров");

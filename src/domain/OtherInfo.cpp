@@ -7,7 +7,7 @@
 TDOtherInfo::TDOtherInfo() = default;
 TDOtherInfo::~TDOtherInfo() = default;
 
-TTblDOtherInfo::TTblDOtherInfo() : TPrimaryTbl(new TTblInfo(TTblId(7)))
+TTblDOtherInfo::TTblDOtherInfo() : TPrimaryTbl(new TTblInfo(tiOtherInfo))
 {
     TblInfo->Name = QStringLiteral("OTHER_INFO");
     TblInfo->Description = QStringLiteral("настроек");

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-TTblPeopleInfo::TTblPeopleInfo() : TTblInfo(TTblId(30))
+TTblPeopleInfo::TTblPeopleInfo() : TTblInfo(tiPeople)
 {
     Name = QStringLiteral("PEOPLE");
     Description = QStringLiteral("людей");

@@ -56,7 +56,7 @@ void TVehicle::FreeSlaves()
     MOVE = nullptr;
 }
 
-TTblVehicle::TTblVehicle() : TPrimaryTbl(new TTblInfo(TTblId(20)))
+TTblVehicle::TTblVehicle() : TPrimaryTbl(new TTblInfo(tiVehicle))
 {
     TblInfo->Name = QStringLiteral("OBJECT");
     TblInfo->Description = QStringLiteral("транспортных средств");

@@ -6,7 +6,7 @@
 #include <string>
 
 // Five fields of the vehicle table under its field ids, bound to the same TVehicle members.
-TPTblVehicleLite::TPTblVehicleLite() : TPseudoTbl(new TTblInfo(TTblId(100)))
+TPTblVehicleLite::TPTblVehicleLite() : TPseudoTbl(new TTblInfo(tiVehicleLite))
 {
     TblInfo->Name = QStringLiteral("OBJECT");
     TblInfo->Description = QStringLiteral("транспортных средств");

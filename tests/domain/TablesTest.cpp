@@ -179,7 +179,8 @@ TEST(PrimaryTables, RegisterTheirIdsButTheLightTableDoesNot)
         TPTblVehicleLite lite;
     }
     const std::vector<TTblId> added(ids.begin() + before, ids.end());
-    EXPECT_EQ(added, (std::vector<TTblId>{TTblId(20), TTblId(1), TTblId(2), TTblId(3), TTblId(6), TTblId(7)}));
+    EXPECT_EQ(added, (std::vector<TTblId>{tiVehicle, tiDeviceType, tiAutoMark, tiAutoModel, tiEventType,
+                                          tiOtherInfo}));
 }
 
 // code 0 at creation, and a code the table does not hold.
