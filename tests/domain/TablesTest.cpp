@@ -406,6 +406,14 @@ TEST(SlaveDefinitions, LiveExactlyWhileAVehicleTableDoes)
     EXPECT_EQ(MessageOf([] { TVehicle v; }), QStringLiteral("Не задан описатель полей таблицы"));
     EXPECT_EQ(MessageOf([] { TContract c; }), QStringLiteral("Не задан описатель полей таблицы"));
 
+    {
+        // Only the first definition there: the event table already made must not leak.
+        TTblEventInfo onlyEvents;
+        TTblVehicle::EventTblInfo = &onlyEvents;
+        EXPECT_EQ(MessageOf([] { TVehicle v; }), QStringLiteral("Не задан описатель полей таблицы"));
+        TTblVehicle::EventTblInfo = nullptr;
+    }
+
     auto first = std::make_unique<TTblVehicle>();
     TTblEventInfo* events = TTblVehicle::EventTblInfo;
     ASSERT_NE(events, nullptr);
