@@ -309,3 +309,355 @@ TEST_F(TestServerTest, TablesFollowTheWorkstationAndNeverCarryPasswords)
     EXPECT_EQ(light[0].TextOf(tsFVehRegNumber), TsCp("А123ВС76"));
     EXPECT_EQ(light[0].Find(tsFVehComputers), nullptr);
 }
+
+TEST_F(TestServerTest, LocksBelongToOneSessionUntilReleased)
+{
+    auto arm1 = Admin("ARM1");
+    auto arm2 = Operator("ARM2");
+    TTsAnswerFrame a = arm1->Call(21, LockBody(tsTVehicle, 42));
+    ASSERT_EQ(a.code, 0x95);
+    EXPECT_EQ(TsHex(a.body), "2A 00 00 00");
+    EXPECT_EQ(arm1->Call(21, LockBody(tsTVehicle, 42)).code, 0x95); // the holder again
+
+    a = arm2->Call(21, LockBody(tsTVehicle, 42));
+    EXPECT_EQ(a.ErrorCode(), 32);
+    EXPECT_EQ(a.ErrorText(), TsCp("Запись блокирована другим АРМ: ARM1"));
+    TTsRecord v = TsNewRecord(tsTVehicle, 42);
+    v.Set(tsFVehName, TTsValue::Text("x"));
+    EXPECT_EQ(arm2->Call(33, UpdateBody(v, tsoOwn)).ErrorCode(), 32);
+    EXPECT_EQ(arm2->Call(34, LockBody(tsTVehicle, 42)).ErrorCode(), 32);
+    EXPECT_EQ(arm2->Call(22, LockBody(tsTVehicle, 42)).code, 0xF0); // not the holder: nothing released
+    EXPECT_TRUE(server->IsLocked(tsTVehicle, 42));
+
+    // Released by unlock...
+    EXPECT_EQ(arm1->Call(22, LockBody(tsTVehicle, 42)).code, 0xF0);
+    EXPECT_EQ(arm2->Call(21, LockBody(tsTVehicle, 42)).code, 0x95);
+    // ...by a successful update of the holder...
+    EXPECT_EQ(arm2->Call(33, UpdateBody(v, tsoOwn)).code, 0xF0);
+    EXPECT_FALSE(server->IsLocked(tsTVehicle, 42));
+    // ...and when the holder's connection closes.
+    EXPECT_EQ(arm1->Call(21, LockBody(tsTContract, 1)).code, 0x95);
+    EXPECT_EQ(arm2->Call(21, LockBody(tsTContract, 1)).ErrorCode(), 32);
+    arm1->Close();
+    WaitSessions(1);
+    EXPECT_EQ(arm2->Call(21, LockBody(tsTContract, 1)).code, 0x95);
+
+    // A lock held outside names its holder.
+    server->HoldLock(tsTEmployee, 13, "ARM5");
+    a = arm2->Call(21, LockBody(tsTEmployee, 13));
+    EXPECT_EQ(a.ErrorText(), TsCp("Запись блокирована другим АРМ: ARM5"));
+}
+
+TEST_F(TestServerTest, NewRecordsTakeTheirKeyFromTheLock)
+{
+    auto arm1 = Admin("ARM1");
+    auto arm2 = Operator("ARM2");
+    TTsAnswerFrame a = arm1->Call(21, LockBody(tsTVehicle, 0));
+    ASSERT_EQ(a.code, 0x95);
+    TTsReader r(a.body);
+    int32_t key = r.I32();
+    EXPECT_EQ(key, 46);
+    a = arm2->Call(21, LockBody(tsTVehicle, 0));
+    TTsReader r2(a.body);
+    EXPECT_EQ(r2.I32(), 47); // never the same key twice
+
+    // A new vehicle with a person and an address whose keys come from request 32.
+    a = arm1->Call(32, TableBody(tsTPeople));
+    ASSERT_EQ(a.code, 0xA0);
+    TTsReader pr(a.body);
+    int32_t person = pr.I32();
+    EXPECT_GT(person, 0);
+    TTsRecord v = TsNewRecord(tsTVehicle, key);
+    v.Set(tsFVehName, TTsValue::Text(TsCp("Новый")));
+    v.Set(tsFVehComputers, TTsValue::Codes({3}));
+    TTsRecord p = TsNewRecord(tsTPeople, person);
+    p.Set(3001, TTsValue::Text(TsCp("Пётр")));
+    TTsValue people;
+    people.type = tsSlave;
+    people.rows.push_back(p);
+    v.Set(tsFVehPeople, people);
+    EXPECT_EQ(arm2->Call(33, UpdateBody(v, 0x1031, true)).ErrorCode(), 32); // reserved by ARM1
+    EXPECT_EQ(arm1->Call(33, UpdateBody(v, 0x1031, true)).code, 0xF0);
+    EXPECT_EQ(arm1->Call(33, UpdateBody(v, 0x1031, true)).ErrorCode(), 16); // exists now
+    EXPECT_FALSE(server->IsLocked(tsTVehicle, key));
+
+    auto loaded = LoadTable(*arm1, tsTVehicle);
+    auto it = std::find_if(loaded.begin(), loaded.end(), [&](const TTsRecord& x) { return x.Key() == key; });
+    ASSERT_NE(it, loaded.end());
+    EXPECT_EQ(it->TextOf(tsFVehName), TsCp("Новый"));
+    ASSERT_NE(it->Find(tsFVehPeople), nullptr);
+    EXPECT_EQ(it->Find(tsFVehPeople)->rows.at(0).TextOf(3001), TsCp("Пётр"));
+
+    // Unlock of a new record drops its reservation; the key is not handed out again.
+    a = arm2->Call(21, LockBody(tsTContract, 0));
+    TTsReader cr(a.body);
+    int32_t contract = cr.I32();
+    TTsWriter unlock;
+    unlock.U8(tsTContract);
+    unlock.I32(contract);
+    unlock.U8(1);
+    EXPECT_EQ(arm2->Call(22, unlock.Bytes()).code, 0xF0);
+    a = arm2->Call(21, LockBody(tsTContract, 0));
+    TTsReader cr2(a.body);
+    EXPECT_EQ(cr2.I32(), contract + 1);
+}
+
+TEST_F(TestServerTest, ChangesReachEverySessionThatSeesThem)
+{
+    auto arm1 = Admin("ARM1");
+    auto arm2 = Operator("ARM2");
+    LoadTable(*arm1, tsTVehicle);
+    LoadTable(*arm2, tsTVehicle);
+    EXPECT_EQ(arm1->Call(17).code, 0x91);
+
+    // 41 is ARM1's only: its maker gets the echo, ARM2 nothing.
+    TTsRecord v = TsNewRecord(tsTVehicle, 41);
+    v.Set(tsFVehName, TTsValue::Text(TsCp("Такси 13")));
+    ASSERT_EQ(arm1->Call(33, UpdateBody(v, tsoOwn | tsoComputers)).code, 0xF0);
+    TTsAnswerFrame a = arm1->Call(17);
+    ASSERT_EQ(a.code, 0x90);
+    auto packet = Packet(a);
+    ASSERT_EQ(Keys(packet[tsTVehicle]), std::vector<int32_t>{41});
+    EXPECT_EQ(packet[tsTVehicle][0].TextOf(tsFVehName), TsCp("Такси 13"));
+    EXPECT_EQ(packet[tsTVehicle][0].TextOf(tsFVehRegNumber), TsCp("А123ВС76")); // the whole record
+    EXPECT_NE(packet[tsTVehicle][0].Find(tsFVehComputers), nullptr);
+    EXPECT_EQ(arm1->Call(17).code, 0x91);
+    EXPECT_EQ(arm2->Call(17).code, 0x91);
+
+    // 42 leaves ARM1: ARM1 gets the record with its new set once, then nothing more about it.
+    server->Command("computers 42 7");
+    a = arm1->Call(17);
+    packet = Packet(a);
+    ASSERT_EQ(Keys(packet[tsTVehicle]), std::vector<int32_t>{42});
+    EXPECT_EQ(packet[tsTVehicle][0].Find(tsFVehComputers)->codes, std::vector<int32_t>{7});
+    EXPECT_EQ(Keys(Packet(arm2->Call(17))[tsTVehicle]), std::vector<int32_t>{42});
+    v = TsNewRecord(tsTVehicle, 42);
+    v.Set(2003, TTsValue::Text("info"));
+    ASSERT_EQ(arm2->Call(33, UpdateBody(v, tsoOwn)).code, 0xF0);
+    EXPECT_EQ(arm1->Call(17).code, 0x91);
+    EXPECT_EQ(arm2->Call(17).code, 0x90);
+
+    // Back on ARM1: sent in full.
+    server->Command("computers 42");
+    packet = Packet(arm1->Call(17));
+    ASSERT_EQ(Keys(packet[tsTVehicle]), std::vector<int32_t>{42});
+    EXPECT_EQ(packet[tsTVehicle][0].TextOf(2003), "info");
+    EXPECT_TRUE(packet[tsTVehicle][0].Find(tsFVehComputers)->codes.empty());
+
+    // Deletion is a record with DELETED 1, echoed to its maker.
+    ASSERT_EQ(arm1->Call(34, LockBody(tsTVehicle, 43)).code, 0xF0);
+    packet = Packet(arm1->Call(17));
+    ASSERT_EQ(Keys(packet[tsTVehicle]), std::vector<int32_t>{43});
+    EXPECT_EQ(packet[tsTVehicle][0].IntOf(tsFVehDeleted), 1);
+    packet = Packet(arm2->Call(17)); // ARM2 also still has 42 coming
+    ASSERT_EQ(Keys(packet[tsTVehicle]), (std::vector<int32_t>{42, 43}));
+    EXPECT_EQ(packet[tsTVehicle][1].IntOf(tsFVehDeleted), 1);
+
+    // Dictionaries and main tables before vehicles, each once; never a password.
+    TTsRecord e = TsNewRecord(tsTEmployee, 13);
+    e.Set(2304, TTsValue::Text(TsCp("Старший оператор")));
+    e.Set(tsFEmplPassword, TTsValue::Text("new"));
+    ASSERT_EQ(arm1->Call(33, UpdateBody(e, tsoOwn | tsoPassword)).code, 0xF0);
+    ASSERT_EQ(arm1->Call(33, UpdateBody(v, tsoOwn)).code, 0xF0);
+    ASSERT_EQ(arm1->Call(33, UpdateBody(e, tsoOwn)).code, 0xF0);
+    a = arm2->Call(17);
+    TTsReader r(a.body);
+    EXPECT_EQ(r.U8(), tsTEmployee);
+    auto employees = TsReadTableBlock(r, tsTEmployee);
+    ASSERT_EQ(Keys(employees), std::vector<int32_t>{13});
+    EXPECT_EQ(employees[0].Find(tsFEmplPassword), nullptr);
+    EXPECT_EQ(r.U8(), tsTVehicle);
+    EXPECT_EQ(Keys(TsReadTableBlock(r, tsTVehicle)), std::vector<int32_t>{42});
+    EXPECT_TRUE(r.AtEnd());
+
+    // The new password works, the old one does not.
+    auto again = Connect();
+    EXPECT_EQ(again->Call(3, TsLoginBody("operator", "qwerty")).ErrorCode(), 18);
+    EXPECT_EQ(again->Call(3, TsLoginBody("operator", "new")).code, 0x83);
+}
+
+TEST_F(TestServerTest, DeviceRowsGoOutOncePerSession)
+{
+    TTsOptions o;
+    o.demoOptions.slaves = true;
+    server->Stop();
+    StartServer(o);
+    auto arm1 = Admin("ARM1");
+    auto loaded = LoadTable(*arm1, tsTVehicle);
+    ASSERT_EQ(loaded.size(), 5u);
+    const TTsRecord& v42 = loaded[2];
+    ASSERT_EQ(v42.Key(), 42);
+    ASSERT_NE(v42.Find(tsFVehMove), nullptr);
+    EXPECT_EQ(v42.Find(tsFVehMove)->rows.size(), 25u);
+    EXPECT_EQ(v42.Find(tsFVehObd)->rows.size(), 3u);
+    EXPECT_EQ(v42.Find(tsFVehEvent)->rows.size(), 4u);
+    EXPECT_EQ(v42.Find(tsFVehPeople)->rows.size(), 1u);
+    EXPECT_EQ(arm1->Call(17).code, 0x91); // what the load carried is not sent again
+
+    std::string reply = server->Command("event 42 3 Тревога");
+    ASSERT_EQ(reply.substr(0, 3), "OK ");
+    int32_t key = std::stoi(reply.substr(3));
+    auto packet = Packet(arm1->Call(17));
+    ASSERT_EQ(packet[tsTVehicle].size(), 1u);
+    const TTsRecord rec = packet[tsTVehicle][0];
+    EXPECT_EQ(rec.fields.size(), 2u); // the key and the new event only
+    ASSERT_NE(rec.Find(tsFVehEvent), nullptr);
+    ASSERT_EQ(rec.Find(tsFVehEvent)->rows.size(), 1u);
+    EXPECT_EQ(rec.Find(tsFVehEvent)->rows[0].Key(), key);
+    EXPECT_EQ(rec.Find(tsFVehEvent)->rows[0].TextOf(4002), TsCp("Тревога"));
+    EXPECT_EQ(arm1->Call(17).code, 0x91);
+
+    // A vehicle update does not repeat the rows either.
+    TTsRecord v = TsNewRecord(tsTVehicle, 42);
+    v.Set(2003, TTsValue::Text("x"));
+    ASSERT_EQ(arm1->Call(33, UpdateBody(v, tsoOwn)).code, 0xF0);
+    packet = Packet(arm1->Call(17));
+    EXPECT_EQ(packet[tsTVehicle][0].Find(tsFVehEvent), nullptr);
+    EXPECT_NE(packet[tsTVehicle][0].Find(tsFVehPeople), nullptr);
+
+    // An update carrying device rows is refused.
+    TTsValue rows;
+    rows.type = tsSlave;
+    rows.rows.push_back(rec.Find(tsFVehEvent)->rows[0]);
+    v.Set(tsFVehEvent, rows);
+    EXPECT_EQ(arm1->Call(33, UpdateBody(v, tsoOwn | tsoEvent)).ErrorCode(), 16);
+}
+
+TEST_F(TestServerTest, FirstOperatorAndWorkstationRegistration)
+{
+    TTsOptions o;
+    o.demoOptions.operators = false;
+    server->Stop();
+    StartServer(o);
+    auto c = Connect();
+    ASSERT_EQ(c->Call(1, TsStrBody("0.83")).ErrorCode(), 80);
+    TTsWriter check;
+    check.U8(tsTEmployee);
+    check.Str(TsCp("SYSTEM"));
+    EXPECT_EQ(c->Call(37, check.Bytes()).ErrorCode(), 33);
+    TTsWriter checkFree;
+    checkFree.U8(tsTEmployee);
+    checkFree.Str(TsCp("Главный"));
+    EXPECT_EQ(c->Call(37, checkFree.Bytes()).code, 0xF0);
+
+    TTsRecord e = TsNewRecord(tsTEmployee, -50);
+    e.Set(2301, TTsValue::Text(TsCp("Анна")));
+    e.Set(tsFEmplLogin, TTsValue::Text(TsCp("Главный")));
+    e.Set(tsFEmplPassword, TTsValue::Text(TsCp("пароль")));
+    e.Set(tsFEmplAdmin, TTsValue::Int(0));
+    TTsWriter reg;
+    reg.U8(tsTEmployee);
+    TsWriteRecord(reg, e, tsoOwn | tsoPassword);
+    EXPECT_EQ(c->Call(5, reg.Bytes()).ErrorCode(), 81);
+    EXPECT_EQ(c->Call(5, reg.Bytes()).ErrorCode(), 5); // only the first one
+    EXPECT_EQ(c->Call(37, checkFree.Bytes()).ErrorCode(), 5); // no more checks before a login
+    EXPECT_EQ(c->Call(1, TsStrBody("0.83")).code, 0xF0);
+    TTsAnswerFrame a = c->Call(3, TsLoginBody("главный", "пароль"));
+    ASSERT_EQ(a.code, 0x83);
+    EXPECT_EQ(a.body.back(), 1); // made an administrator
+
+    // The administrator registers this workstation; the name is trimmed and must be unique.
+    TTsRecord w = TsNewRecord(tsTComputer, -50);
+    w.Set(tsFCompName, TTsValue::Text(" ARM3 "));
+    w.Set(tsFCompDeleted, TTsValue::Int(0));
+    TTsWriter regW;
+    regW.U8(tsTComputer);
+    TsWriteRecord(regW, w, tsoOwn | tsoPassword);
+    EXPECT_EQ(c->Call(5, regW.Bytes()).code, 0xF0);
+    EXPECT_EQ(c->Call(5, regW.Bytes()).ErrorCode(), 33);
+    TTsReader er(a.body);
+    TTsWriter ident;
+    ident.I32(er.I32());
+    ident.Str(" ARM3");
+    a = c->Call(4, ident.Bytes());
+    ASSERT_EQ(a.code, 0x84);
+}
+
+TEST_F(TestServerTest, OneLiveSessionPerWorkstation)
+{
+    auto first = Admin("ARM1");
+    auto second = Connect();
+    ASSERT_EQ(second->Call(3, TsLoginBody("operator", "qwerty")).code, 0x83);
+    TTsWriter ident;
+    ident.I32(13);
+    ident.Str("ARM1");
+    EXPECT_EQ(second->Call(4, ident.Bytes()).ErrorCode(), 6);
+    // A change of operator: the old socket closes and the new one identifies at once.
+    first->Close();
+    EXPECT_EQ(second->Call(4, ident.Bytes()).code, 0x84);
+}
+
+TEST_F(TestServerTest, FaultsShapeTheAnswers)
+{
+    auto c = Connect(400);
+    server->AddFault(TsParseFault("error,req=2,code=2,times=1,text=Обслуживание"));
+    TTsAnswerFrame a = c->Call(2);
+    EXPECT_EQ(a.ErrorCode(), 2);
+    EXPECT_EQ(a.ErrorText(), TsCp("Обслуживание"));
+    EXPECT_EQ(c->Call(2).code, 0xF0); // used up
+
+    server->AddFault(TsParseFault("marker,req=2,times=1"));
+    a = c->Call(2);
+    EXPECT_EQ(a.marker, 0xA5);
+
+    server->AddFault(TsParseFault("seq+1,req=2,times=1"));
+    a = c->Call(2);
+    EXPECT_EQ(a.seq, c->Seq() + 1);
+
+    server->AddFault(TsParseFault("seq-1,req=2,times=1"));
+    a = c->Call(2);
+    EXPECT_EQ(a.seq, c->Seq() - 1);
+    a = c->Read();
+    EXPECT_EQ(a.seq, c->Seq());
+    EXPECT_EQ(a.code, 0xF0);
+
+    server->AddFault(TsParseFault("split,req=2,times=1"));
+    a = c->Call(2);
+    EXPECT_EQ(TsHex(a.raw), TsHex(TsBuildFrame(0x5C, 0xF0, c->Seq(), {})));
+
+    server->AddFault(TsParseFault("noanswer,req=2,times=1"));
+    EXPECT_FALSE(c->Call(2).ok); // the client's own time-out (400 ms) ends the wait
+    EXPECT_EQ(c->Call(2).code, 0xF0);
+
+    server->AddFault(TsParseFault("delay,req=2,ms=100,times=1"));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(c->Call(2).code, 0xF0);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    server->AddFault(TsParseFault("close,req=2,bytes=3"));
+    c->SendRaw(TsBuildFrame(0x5F, 2, ++c->Seq(), {}));
+    EXPECT_EQ(c->ReadAll().size(), 3u);
+    WaitSessions(0);
+}
+
+TEST_F(TestServerTest, BrokenFramesEndTheConnection)
+{
+    auto c = Connect();
+    c->SendRaw(Hex("5E 02 01 00 00 00 00 00"));
+    EXPECT_TRUE(c->ReadAll().empty());
+    auto d = Connect();
+    c->SendRaw(Hex("5F 10 01 00 FF FF FF FF")); // beyond the body limit
+    EXPECT_TRUE(d->Call(2).ok);
+    WaitSessions(1);
+}
+
+TEST_F(TestServerTest, ControlCommands)
+{
+    EXPECT_EQ(server->Command("sessions"), "OK 0 0");
+    auto arm1 = Admin();
+    LoadTable(*arm1, tsTVehicle);
+    EXPECT_EQ(server->Command("sessions"), "OK 1 1");
+    EXPECT_EQ(server->Command("raw 63"), "OK");
+    TTsAnswerFrame a = arm1->Call(17);
+    EXPECT_EQ(a.code, 0x90);
+    EXPECT_EQ(TsHex(a.body), "63");
+    EXPECT_EQ(server->Command("lock 20 41 ARM9"), "OK");
+    EXPECT_EQ(arm1->Call(21, LockBody(tsTVehicle, 41)).ErrorCode(), 32);
+    EXPECT_EQ(server->Command("unlockall"), "OK");
+    EXPECT_EQ(arm1->Call(21, LockBody(tsTVehicle, 41)).code, 0x95);
+    EXPECT_EQ(server->Command("computers 999 3").substr(0, 3), "ERR");
+    EXPECT_EQ(server->Command("fault nonsense").substr(0, 3), "ERR");
+    EXPECT_EQ(server->Command("launch").substr(0, 3), "ERR");
+    EXPECT_EQ(server->Command("close"), "OK");
+    EXPECT_TRUE(arm1->ReadAll().empty());
+}
