@@ -238,19 +238,31 @@ bool TTestServer::SendAnswer(TSession* s, uint8_t requestCode, uint16_t seq, con
         case TTsFaultKind::Error: break;
         }
     }
+    // Header and body go out apart: a table answer may be a hundred megabytes.
+    auto header = [&](uint16_t number) {
+        TTsWriter h;
+        h.U8(marker ? 0xA5 : kTsAnswerMarker);
+        h.U8(answer.code);
+        h.U16(number);
+        h.U32(uint32_t(answer.body.size()));
+        return std::move(h.Bytes());
+    };
     if (behind) {
-        TTsBytes early = TsBuildFrame(kTsAnswerMarker, answer.code, uint16_t(seq - 1), answer.body);
-        if (!SendAll(s->fd, early.data(), early.size(), split))
+        TTsBytes early = header(uint16_t(seq - 1));
+        if (!SendAll(s->fd, early.data(), early.size(), split)
+            || !SendAll(s->fd, answer.body.data(), answer.body.size(), split))
             return false;
     }
-    TTsBytes frame = TsBuildFrame(kTsAnswerMarker, answer.code, ahead ? uint16_t(seq + 1) : seq, answer.body);
-    if (marker)
-        frame[0] = 0xA5;
+    TTsBytes head = header(ahead ? uint16_t(seq + 1) : seq);
     if (closeAfter >= 0) {
-        SendAll(s->fd, frame.data(), std::min(frame.size(), size_t(closeAfter)), split);
+        size_t n = std::min(head.size(), size_t(closeAfter));
+        size_t m = std::min(answer.body.size(), size_t(closeAfter) - n);
+        SendAll(s->fd, head.data(), n, split);
+        SendAll(s->fd, answer.body.data(), m, split);
         return false;
     }
-    return SendAll(s->fd, frame.data(), frame.size(), split);
+    return SendAll(s->fd, head.data(), head.size(), split)
+           && SendAll(s->fd, answer.body.data(), answer.body.size(), split);
 }
 
 void TTestServer::LogFrame(int session, uint8_t code, uint16_t seq, const TTsBytes& body)

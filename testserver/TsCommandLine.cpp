@@ -11,6 +11,7 @@ const char* const kTsUsage =
     "  --no-demo           start with empty tables\n"
     "  --no-operators      no employee but the system user: the first ping answers 80\n"
     "  --demo-slaves       vehicles carry people, addresses, events, moves and OBD values\n"
+    "  --synthetic N[:M]   N more vehicles (1001..) on every workstation, M GPS moves each\n"
     "  --fault SPEC        inject a fault (see README.md), repeatable\n"
     "  --log FILE|-        log every received frame (credentials withheld)\n"
     "  --expect-version V  version the first ping must carry (default 0.83)\n"
@@ -115,6 +116,13 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
                 out.options.demoOptions.operators = false;
             } else if (a == "--demo-slaves") {
                 out.options.demoOptions.slaves = true;
+            } else if (a == "--synthetic") {
+                if (!value(v))
+                    return false;
+                size_t colon = v.find(':');
+                out.options.demoOptions.syntheticVehicles = std::stoi(v.substr(0, colon));
+                if (colon != std::string::npos)
+                    out.options.demoOptions.syntheticMoves = std::stoi(v.substr(colon + 1));
             } else if (a == "--fault") {
                 if (!value(v))
                     return false;

@@ -2,6 +2,8 @@
 
 #include "platform/DateTime.h"
 
+#include <cmath>
+
 namespace {
 
 TTsValue S(const char* utf8) { return TTsValue::Text(TsCp(utf8)); }
@@ -171,6 +173,33 @@ void TsSeedDemoData(TTsStore& store, const TTsDemoOptions& options)
 
     if (options.slaves)
         TsSeedVehicleSlaves(store);
+    if (options.syntheticVehicles > 0)
+        TsSeedSyntheticVehicles(store, options.syntheticVehicles, options.syntheticMoves);
+}
+
+void TsSeedSyntheticVehicles(TTsStore& store, int vehicles, int moves)
+{
+    const TDateTime day = EncodeDate(2024, 1, 1);
+    for (int n = 0; n < vehicles; ++n) {
+        int32_t code = 1001 + n;
+        std::string name = "Машина " + std::to_string(code);
+        std::string reg = "Т" + std::to_string(100 + n % 900) + "ТТ76";
+        Vehicle(store, {code, 1, name.c_str(), "", "", -1, 1, "", reg.c_str(), "", 0, 0, {}});
+        TTsRecord m = TsNewRecord(tsTMove, 1);
+        for (int i = 0; i < moves; ++i) {
+            // A slow circle around the centre.
+            double a = (n * 7 + i) * 0.01;
+            m.Set(tsFMoveTime, T(day + i / 1440.0));
+            m.Set(4103, D(57.6261 + 0.02 * std::sin(a)));
+            m.Set(4104, D(39.8845 + 0.03 * std::cos(a)));
+            m.Set(4105, D(40.0));
+            m.Set(4106, D(std::fmod(a * 57.3, 360.0)));
+            m.Set(4107, D(100.0));
+            m.Set(4108, D(5.0));
+            m.Set(4110, I(1));
+            TsAppendProtocolRow(store, code, m);
+        }
+    }
 }
 
 namespace {
@@ -240,7 +269,10 @@ int32_t TsAppendProtocolRow(TTsStore& store, int32_t vehicle, TTsRecord row)
         return 0;
     int32_t key = store.NewKey(row.table);
     row.fields.front().value.i = key;
-    Slave(*v, ProtocolField(row.table)).rows.push_back(std::move(row));
+    TTsValue& slave = Slave(*v, ProtocolField(row.table));
+    if (!slave.log)
+        slave.log = std::make_shared<TTsRowLog>(row.table);
+    slave.log->Append(row);
     return key;
 }
 

@@ -10,6 +10,8 @@
 struct TTsDemoOptions {
     bool operators = true; // false: only the system user, so the first ping answers 80
     bool slaves = false;   // people, addresses, events, moves and OBD values of the vehicles
+    int syntheticVehicles = 0; // extra vehicles 1001.., on every workstation, for load measurements
+    int syntheticMoves = 0;    // GPS moves of each, one a minute from 2024-01-01 00:00 UTC
 };
 
 void TsSeedDemoData(TTsStore& store, const TTsDemoOptions& options);
@@ -18,6 +20,8 @@ void TsSeedDemoData(TTsStore& store, const TTsDemoOptions& options);
 // moves and OBD values. Kept apart so that the plain tables can be served to a client that does
 // not read slave blocks yet.
 void TsSeedVehicleSlaves(TTsStore& store);
+
+void TsSeedSyntheticVehicles(TTsStore& store, int vehicles, int moves);
 
 // Appends one protocol row (table 40, 41 or 42) to a vehicle under a fresh key; returns the key.
 int32_t TsAppendProtocolRow(TTsStore& store, int32_t vehicle, TTsRecord row);

@@ -289,7 +289,38 @@ std::vector<TTsRecord> TsReadTableBlock(TTsReader& r, uint8_t table)
     return rows;
 }
 
-void TsWriteRecord(TTsWriter& w, const TTsRecord& rec, int mask)
+void TTsRowLog::Append(const TTsRecord& row)
+{
+    if (row.table != table_ || row.Key() <= LastKey())
+        throw std::logic_error("protocol rows must come in ascending key");
+    TTsWriter w;
+    TsWriteRecord(w, row, tsoOwn);
+    keys_.push_back(row.Key());
+    offsets_.push_back(uint32_t(data_.size()));
+    data_.insert(data_.end(), w.Bytes().begin(), w.Bytes().end());
+}
+
+size_t TTsRowLog::WriteBlockAfter(TTsWriter& w, int32_t after) const
+{
+    size_t first = size_t(std::upper_bound(keys_.begin(), keys_.end(), after) - keys_.begin());
+    size_t count = keys_.size() - first;
+    if (!count)
+        return 0;
+    w.I32(int32_t(count));
+    w.Raw(data_.data() + offsets_[first], data_.size() - offsets_[first]);
+    return count;
+}
+
+std::vector<TTsRecord> TTsRowLog::Rows() const
+{
+    TTsReader r(data_);
+    std::vector<TTsRecord> rows;
+    while (!r.AtEnd())
+        rows.push_back(TsReadRecord(r, table_));
+    return rows;
+}
+
+void TsWriteRecord(TTsWriter& w, const TTsRecord& rec, int mask, const TTsRowsAfter& after)
 {
     const TTsTableDef* def = TsTableDef(rec.table);
     w.U8(rec.table);
@@ -305,7 +336,8 @@ void TsWriteRecord(TTsWriter& w, const TTsRecord& rec, int mask)
         const TTsValue* v = rec.Find(fd.id);
         if (!v || v->type != fd.type)
             continue;
-        if (fd.type == tsSlave && v->rows.empty())
+        if (fd.type == tsSlave && v->rows.empty()
+            && (!v->log || v->log->LastKey() <= after.For(v->log->Table())))
             continue;
         w.I16(fd.id);
         w.U8(fd.type);
@@ -330,6 +362,10 @@ void TsWriteRecord(TTsWriter& w, const TTsRecord& rec, int mask)
                 w.I32(c);
             break;
         case tsSlave: {
+            if (v->log && v->rows.empty()) {
+                v->log->WriteBlockAfter(w, after.For(v->log->Table()));
+                break;
+            }
             std::vector<const TTsRecord*> rows;
             for (const auto& row : v->rows)
                 rows.push_back(&row);

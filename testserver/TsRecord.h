@@ -5,6 +5,7 @@
 #include "TsWire.h"
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,27 @@ const TTsTableDef* TsTableDef(uint8_t table);
 
 struct TTsRecord;
 
+// Events, moves and OBD values of one vehicle: append-only, ascending key, kept encoded, so that a
+// day of moves for a thousand vehicles stays small and goes out as a slice of bytes.
+class TTsRowLog {
+public:
+    explicit TTsRowLog(uint8_t table) : table_(table) {}
+    uint8_t Table() const { return table_; }
+    size_t Count() const { return keys_.size(); }
+    int32_t LastKey() const { return keys_.empty() ? 0 : keys_.back(); }
+    // The row's key must be above LastKey.
+    void Append(const TTsRecord& row);
+    // A table block of the rows whose key is above `after`; nothing at all when there is none.
+    size_t WriteBlockAfter(TTsWriter& w, int32_t after) const;
+    std::vector<TTsRecord> Rows() const;
+
+private:
+    uint8_t table_;
+    TTsBytes data_;
+    std::vector<int32_t> keys_;
+    std::vector<uint32_t> offsets_;
+};
+
 struct TTsValue {
     uint8_t type = tsInt;
     int64_t i = 0;              // int, link, int64
@@ -111,6 +133,7 @@ struct TTsValue {
     std::string s;              // string (cp1251); binary block: its 65 bytes
     std::vector<int32_t> codes; // code set, ascending
     std::vector<TTsRecord> rows; // slave rows, ascending code
+    std::shared_ptr<TTsRowLog> log; // a stored vehicle's protocol rows (instead of `rows`)
 
     static TTsValue Int(int64_t v, uint8_t type = tsInt);
     static TTsValue Dbl(double v, uint8_t type = tsDouble);
@@ -145,8 +168,14 @@ TTsRecord TsReadRecord(TTsReader& reader, uint8_t table);
 // int32 count, then that many records of the table.
 std::vector<TTsRecord> TsReadTableBlock(TTsReader& reader, uint8_t table);
 
+// Protocol rows to leave out per slave table: those with a key up to the value.
+struct TTsRowsAfter {
+    int32_t event = 0, move = 0, obd = 0;
+    int32_t For(uint8_t table) const { return table == tsTEvent ? event : table == tsTMove ? move : obd; }
+};
+
 // Writes the record with the fields of the mask (the key always) in catalogue order; a slave field
 // without rows is left out. PASSWORD is written only with tsoPassword in the mask.
-void TsWriteRecord(TTsWriter& w, const TTsRecord& rec, int mask);
+void TsWriteRecord(TTsWriter& w, const TTsRecord& rec, int mask, const TTsRowsAfter& after = {});
 // Nothing at all for no records, else count + records.
 void TsWriteTableBlock(TTsWriter& w, const std::vector<const TTsRecord*>& recs, int mask);

@@ -26,7 +26,7 @@ int OwnerMask(uint8_t t)
 int32_t MaxRowKey(const TTsRecord& v, int16_t field)
 {
     const TTsValue* rows = v.Find(field);
-    return rows && !rows->rows.empty() ? rows->rows.back().Key() : 0;
+    return rows && rows->log ? rows->log->LastKey() : 0;
 }
 
 // Merges an update into the stored record: fields present replace, slave rows are upserted by code.
@@ -178,25 +178,13 @@ void TTestServer::WriteVehicle(TTsWriter& w, TSession* s, const TTsRecord& v, in
     TLastCode& last = s->held[v.Key()];
     if (full)
         last = TLastCode{};
-    TTsRecord copy;
-    copy.table = v.table;
-    for (const auto& f : v.fields) {
-        int32_t* mark = f.id == tsFVehEvent ? &last.event : f.id == tsFVehMove ? &last.move
-                      : f.id == tsFVehObd ? &last.obd : nullptr;
-        if (!mark) {
-            copy.fields.push_back(f);
-            continue;
-        }
-        TTsValue rows;
-        rows.type = tsSlave;
-        for (const auto& row : f.value.rows)
-            if (row.Key() > *mark)
-                rows.rows.push_back(row);
-        if (!rows.rows.empty() && (mask & TsTableDef(tsTVehicle)->Field(f.id)->option))
-            *mark = rows.rows.back().Key();
-        copy.fields.push_back({f.id, std::move(rows)});
-    }
-    TsWriteRecord(w, copy, mask);
+    TsWriteRecord(w, v, mask, TTsRowsAfter{last.event, last.move, last.obd});
+    if (mask & tsoEvent)
+        last.event = std::max(last.event, MaxRowKey(v, tsFVehEvent));
+    if (mask & tsoMove)
+        last.move = std::max(last.move, MaxRowKey(v, tsFVehMove));
+    if (mask & tsoObd)
+        last.obd = std::max(last.obd, MaxRowKey(v, tsFVehObd));
 }
 
 TTestServer::TAnswer TTestServer::LoadTable(TSession* s, TTsReader& r)

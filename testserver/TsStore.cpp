@@ -69,10 +69,13 @@ int32_t TTsStore::MaxCode(uint8_t table) const
                 continue;
             for (const auto& [code, rec] : *t)
                 for (int16_t f : ownerFields)
-                    if (const TTsValue* v = rec.Find(f))
+                    if (const TTsValue* v = rec.Find(f)) {
                         for (const auto& row : v->rows)
                             if (row.table == table)
                                 max = std::max(max, row.Key());
+                        if (v->log && v->log->Table() == table)
+                            max = std::max(max, v->log->LastKey());
+                    }
         }
         return max;
     }

@@ -661,3 +661,84 @@ TEST_F(TestServerTest, ControlCommands)
     EXPECT_EQ(server->Command("close"), "OK");
     EXPECT_TRUE(arm1->ReadAll().empty());
 }
+
+TEST_F(TestServerTest, UpdatesMergeAndKeepValuesUnique)
+{
+    auto arm1 = Admin("ARM1");
+    // Lists toggle DELETED without a lock.
+    TTsRecord w = TsNewRecord(tsTComputer, 7);
+    w.Set(tsFCompName, TTsValue::Text("ARM2"));
+    w.Set(tsFCompDeleted, TTsValue::Int(1));
+    EXPECT_EQ(arm1->Call(33, UpdateBody(w, tsoOwn)).code, 0xF0);
+    auto other = Connect();
+    ASSERT_EQ(other->Call(3, TsLoginBody("operator", "qwerty")).code, 0x83);
+    TTsWriter ident;
+    ident.I32(13);
+    ident.Str("ARM2");
+    EXPECT_EQ(other->Call(4, ident.Bytes()).ErrorCode(), 19); // deleted workstations are unknown
+    w.Set(tsFCompName, TTsValue::Text("arm1"));
+    EXPECT_EQ(arm1->Call(33, UpdateBody(w, tsoOwn)).ErrorCode(), 33);
+
+    // Granting administrator rights answers 81; saving an administrator again does not.
+    TTsRecord e = TsNewRecord(tsTEmployee, 13);
+    e.Set(tsFEmplAdmin, TTsValue::Int(1));
+    EXPECT_EQ(arm1->Call(33, UpdateBody(e, tsoOwn)).ErrorCode(), 81);
+    EXPECT_EQ(arm1->Call(33, UpdateBody(e, tsoOwn)).code, 0xF0);
+    e.Set(tsFEmplLogin, TTsValue::Text("ADMIN"));
+    EXPECT_EQ(arm1->Call(33, UpdateBody(e, tsoOwn)).ErrorCode(), 33);
+
+    TTsRecord c = TsNewRecord(tsTContract, 2);
+    c.Set(tsFContrNumber, TTsValue::Text(TsCp("ЯР-2024/001")));
+    EXPECT_EQ(arm1->Call(33, UpdateBody(c, tsoOwn)).ErrorCode(), 33);
+    TTsWriter unique;
+    unique.U8(tsTContract);
+    unique.Str(TsCp("ЯР-2024/001"));
+    EXPECT_EQ(arm1->Call(37, unique.Bytes()).ErrorCode(), 33);
+
+    // People inside a vehicle: a known code is updated field by field, a new one added in key order.
+    TTsRecord v = TsNewRecord(tsTVehicle, 41);
+    TTsValue people;
+    people.type = tsSlave;
+    TTsRecord p1 = TsNewRecord(tsTPeople, 500);
+    p1.Set(3001, TTsValue::Text("A"));
+    p1.Set(3002, TTsValue::Text("B"));
+    people.rows = {p1};
+    v.Set(tsFVehPeople, people);
+    ASSERT_EQ(arm1->Call(33, UpdateBody(v, tsoOwn | tsoPeople)).code, 0xF0);
+    TTsRecord p0 = TsNewRecord(tsTPeople, 400);
+    p0.Set(3001, TTsValue::Text("C"));
+    TTsRecord p1b = TsNewRecord(tsTPeople, 500);
+    p1b.Set(3012, TTsValue::Int(1));
+    people.rows = {p1b, p0};
+    v.Set(tsFVehPeople, people);
+    ASSERT_EQ(arm1->Call(33, UpdateBody(v, tsoOwn | tsoPeople)).code, 0xF0);
+    auto vehicles = LoadTable(*arm1, tsTVehicle);
+    auto it = std::find_if(vehicles.begin(), vehicles.end(), [](const TTsRecord& x) { return x.Key() == 41; });
+    ASSERT_NE(it, vehicles.end());
+    const auto& rows = it->Find(tsFVehPeople)->rows;
+    ASSERT_EQ(Keys(rows), (std::vector<int32_t>{400, 500}));
+    EXPECT_EQ(rows[1].TextOf(3002), "B");
+    EXPECT_EQ(rows[1].IntOf(3012), 1);
+    EXPECT_EQ(it->TextOf(tsFVehRegNumber), TsCp("А123ВС76")); // untouched by the partial updates
+}
+
+TEST_F(TestServerTest, LargeVehicleTableLoads)
+{
+    TTsOptions o;
+    o.demoOptions.syntheticVehicles = 20;
+    o.demoOptions.syntheticMoves = 1440;
+    server->Stop();
+    StartServer(o);
+    auto arm1 = Admin();
+    auto vehicles = LoadTable(*arm1, tsTVehicle);
+    ASSERT_EQ(vehicles.size(), 25u);
+    const TTsRecord& last = vehicles.back();
+    EXPECT_EQ(last.Key(), 1020);
+    ASSERT_NE(last.Find(tsFVehMove), nullptr);
+    const auto& moves = last.Find(tsFVehMove)->rows;
+    ASSERT_EQ(moves.size(), 1440u);
+    for (size_t i = 1; i < moves.size(); ++i) {
+        ASSERT_LT(moves[i - 1].Key(), moves[i].Key());
+        ASSERT_LT(moves[i - 1].Find(tsFMoveTime)->d, moves[i].Find(tsFMoveTime)->d);
+    }
+}
