@@ -67,7 +67,11 @@ void TTestServer::Stop()
             acceptThread_.join();
         return;
     }
-    stopCv_.notify_all();
+    {
+        // Under the lock, so that a session about to wait on a delay cannot miss the wake-up.
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopCv_.notify_all();
+    }
     ::shutdown(listenFd_, SHUT_RDWR);
     if (acceptThread_.joinable())
         acceptThread_.join();

@@ -133,7 +133,8 @@ TEST(TsProgramTest, CommandLine)
     EXPECT_EQ(cl.logPath, "-");
 
     for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-             {"--port", "70000"}, {"--port"}, {"--user", "nocolon"}, {"--fault", "boom"}, {"--data", "/nonexistent"},
+             {"--port", "70000"}, {"--port"}, {"--user", "nocolon"}, {"--fault", "boom"},
+             {"--data", "/nonexistent"},
              {"--frobnicate"}}) {
         TTsCommandLine x;
         EXPECT_FALSE(TsParseCommandLine(bad, x, error)) << bad[0];

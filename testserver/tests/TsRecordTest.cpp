@@ -28,7 +28,8 @@ TTsRecord DeviceTypeAbc()
 
 TEST(TsRecordTest, DeviceTypeRecordIsTheDocumentedBytes)
 {
-    const TTsBytes golden = Hex("01 03 00 64 00 01 05 00 00 00 65 00 04 03 00 00 00 41 42 43 66 00 01 00 00 00 00");
+    const TTsBytes golden =
+        Hex("01 03 00 64 00 01 05 00 00 00 65 00 04 03 00 00 00 41 42 43 66 00 01 00 00 00 00");
     EXPECT_EQ(TsHex(Written(DeviceTypeAbc(), tsoOwn)), TsHex(golden));
 
     TTsReader r(golden);
@@ -112,7 +113,8 @@ TEST(TsRecordTest, ReaderRefusesWhatTheServerCannotStore)
         {"field of another type", tsTDeviceType, "01 02 00 64 00 01 05 00 00 00 66 00 04 00 00 00 00"},
         {"repeated field", tsTDeviceType,
          "01 03 00 64 00 01 05 00 00 00 66 00 01 00 00 00 00 66 00 01 00 00 00 00"},
-        {"string beyond its size", tsTCarModel, "03 02 00 2C 01 01 05 00 00 00 30 01 04 07 00 00 00 41 41 41 41 41 41 41"},
+        {"string beyond its size", tsTCarModel,
+         "03 02 00 2C 01 01 05 00 00 00 30 01 04 07 00 00 00 41 41 41 41 41 41 41"},
         {"cut short", tsTDeviceType, "01 02 00 64 00 01 05 00 00 00 65 00 04 03 00 00 00 41"},
         {"no field at all", tsTDeviceType, "01 00 00"},
         {"slave block with a forged count", tsTVehicle, "14 02 00 D0 07 01 2A 00 00 00 03 08 09 FF FF FF 7F"},
