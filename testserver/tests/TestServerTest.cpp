@@ -742,3 +742,42 @@ TEST_F(TestServerTest, LargeVehicleTableLoads)
         ASSERT_LT(moves[i - 1].Find(tsFMoveTime)->d, moves[i].Find(tsFMoveTime)->d);
     }
 }
+
+TEST_F(TestServerTest, StopDoesNotWaitForDelayedAnswers)
+{
+    server->AddFault(TsParseFault("delay,req=2,ms=20000"));
+    auto c = Connect();
+    c->SendRaw(TsBuildFrame(0x5F, 2, 1, {}));
+    WaitSessions(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the session reach its delay
+    auto start = std::chrono::steady_clock::now();
+    server->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST_F(TestServerTest, LogShowsFramesButNoCredentials)
+{
+    FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    TTsOptions o;
+    o.log = log;
+    server->Stop();
+    StartServer(o);
+    auto c = Admin();
+    TTsRecord e = TsNewRecord(tsTEmployee, 13);
+    e.Set(tsFEmplPassword, TTsValue::Text("topsecret"));
+    ASSERT_EQ(c->Call(33, UpdateBody(e, tsoOwn | tsoPassword)).code, 0xF0);
+    server->Stop();
+    std::rewind(log);
+    std::string text;
+    for (int ch; (ch = std::fgetc(log)) != EOF;)
+        text += char(ch);
+    std::fclose(log);
+    EXPECT_NE(text.find("req 1 (0x01) seq 1 len 8 04 00 00 00 30 2E 38 33"), std::string::npos) << text;
+    EXPECT_NE(text.find("req 4 (0x04) seq 3"), std::string::npos);
+    const std::string digest = TTsStore::Digest("123456");
+    const std::string digestHex = TsHex(reinterpret_cast<const uint8_t*>(digest.data()), digest.size());
+    for (const std::string& secret : {digest, digestHex, std::string("topsecret"),
+                                      TsHex(reinterpret_cast<const uint8_t*>("topsecret"), 9)})
+        EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+}
