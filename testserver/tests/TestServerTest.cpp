@@ -781,3 +781,36 @@ TEST_F(TestServerTest, LogShowsFramesButNoCredentials)
                                       TsHex(reinterpret_cast<const uint8_t*>("topsecret"), 9)})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
+
+// Whatever a body holds, every request gets exactly one answer and the server stays up.
+TEST_F(TestServerTest, GarbageBodiesAreAnsweredNeverFatal)
+{
+    auto c = Admin();
+    uint32_t state = 12345;
+    auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    const uint8_t codes[] = {1, 3, 4, 5, 16, 17, 21, 22, 32, 33, 34, 37, 0x55};
+    const uint8_t tables[] = {1, 2, 3, 6, 7, 20, 21, 22, 23, 30, 31, 40, 100, 255};
+    int answered = 0;
+    for (int round = 0; round < 600; ++round) {
+        uint8_t code = codes[next() % std::size(codes)];
+        TTsBytes body(next() % 64);
+        for (auto& b : body)
+            b = uint8_t(next());
+        if (!body.empty() && next() % 2)
+            body[0] = tables[next() % std::size(tables)];
+        if (code == 33 && body.size() > 2 && next() % 2)
+            body[2] = body[0]; // a record of the right table more often
+        TTsAnswerFrame a = c->Call(code, body);
+        ASSERT_TRUE(a.ok) << "request " << int(code) << " body " << TsHex(body);
+        ASSERT_EQ(a.seq, c->Seq());
+        ++answered;
+        if (a.code == 0x83 || a.code == 0x84) { // garbage that logged in or identified: start over
+            ASSERT_TRUE(c->Open("admin", "123456", "ARM1"));
+        }
+    }
+    EXPECT_EQ(answered, 600);
+    EXPECT_EQ(c->Call(2).code, 0xF0);
+}
