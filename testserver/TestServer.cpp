@@ -272,7 +272,9 @@ bool TTestServer::SendAnswer(TSession* s, uint8_t requestCode, uint16_t seq, con
 void TTestServer::LogFrame(int session, uint8_t code, uint16_t seq, const TTsBytes& body)
 {
     if (options_.keepFrames)
-        frames_.push_back({session, code, seq, body});
+        frames_.push_back({session, code, seq, body,
+                           std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - created_).count()});
     if (!options_.log)
         return;
     int h, m, sec, ms;
@@ -331,6 +333,19 @@ void TTestServer::CloseSessions()
     for (auto& s : sessions_)
         if (s->fd >= 0)
             ::shutdown(s->fd, SHUT_RDWR);
+}
+
+bool TTestServer::CloseSession(const std::string& computer)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string name = TsFold(TsCp(computer));
+    bool found = false;
+    for (auto& s : sessions_)
+        if (!s->finished && s->state == 2 && TsFold(s->computerName) == name && s->fd >= 0) {
+            ::shutdown(s->fd, SHUT_RDWR);
+            found = true;
+        }
+    return found;
 }
 
 int TTestServer::SessionCount() const
@@ -427,7 +442,11 @@ std::string TTestServer::Command(const std::string& line)
         } else if (cmd == "clearfaults") {
             ClearFaults();
         } else if (cmd == "close") {
-            CloseSessions();
+            std::string name = rest();
+            if (name.empty())
+                CloseSessions();
+            else if (!CloseSession(name))
+                return "ERR no session on " + name;
         } else if (cmd == "sessions") {
             return "OK " + std::to_string(SessionCount()) + " " + std::to_string(IdentifiedCount());
         } else if (cmd == "lock") {

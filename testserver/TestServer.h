@@ -7,6 +7,7 @@
 #include "TsStore.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <functional>
@@ -36,6 +37,7 @@ struct TTsFrame {
     uint8_t code;
     uint16_t seq;
     TTsBytes body;
+    int64_t atMs; // steady clock, milliseconds since the server was made
 };
 
 // What the server knows of one client of a table lock: a session, or a name alone (HoldLock).
@@ -60,6 +62,8 @@ public:
     void AddFault(const TTsFault& fault);
     void ClearFaults();
     void CloseSessions();                     // the server closes every connection
+    // Closes the connection identified with this workstation name (UTF-8); false when there is none.
+    bool CloseSession(const std::string& computer);
     int SessionCount() const;                 // live connections
     int IdentifiedCount() const;
     std::vector<TTsFrame> ReceivedFrames() const;
@@ -138,6 +142,7 @@ private:
     static TAnswer Error(int32_t code, const std::string& cp1251Text = std::string());
 
     TTsOptions options_;
+    std::chrono::steady_clock::time_point created_ = std::chrono::steady_clock::now();
     TTsStore store_;
     mutable std::mutex mutex_;
     std::condition_variable stopCv_;

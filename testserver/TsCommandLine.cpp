@@ -9,6 +9,7 @@ const char* const kTsUsage =
     "  --user LOGIN:PASS   password of a demo employee (admin, operator, system)\n"
     "  --data FILE         data file: \"user LOGIN PASSWORD\" and \"fault SPEC\" lines\n"
     "  --no-demo           start with empty tables\n"
+    "  --minimal           only employee 12 admin, workstation 3 ARM1 and device type 5 ABC\n"
     "  --no-operators      no employee but the system user: the first ping answers 80\n"
     "  --demo-slaves       vehicles carry people, addresses, events, moves and OBD values\n"
     "  --synthetic N[:M]   N more vehicles (1001..) on every workstation, M GPS moves each\n"
@@ -112,6 +113,8 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
                 out.options.demo = true;
             } else if (a == "--no-demo") {
                 out.options.demo = false;
+            } else if (a == "--minimal") {
+                out.options.demoOptions.minimal = true;
             } else if (a == "--no-operators") {
                 out.options.demoOptions.operators = false;
             } else if (a == "--demo-slaves") {

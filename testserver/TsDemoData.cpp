@@ -117,6 +117,13 @@ void Vehicle(TTsStore& store, const TDemoVehicle& v)
 
 void TsSeedDemoData(TTsStore& store, const TTsDemoOptions& options)
 {
+    if (options.minimal) {
+        // Exactly what a short scripted conversation needs, so that its answers are known byte for byte.
+        Employee(store, 12, "", "", "", "", "", "admin", true);
+        Computer(store, 3, "ARM1");
+        Dict(store, tsTDeviceType, 5, "ABC");
+        return;
+    }
     Dict(store, tsTDeviceType, 1, "GPS-трекер Т-10");
     Dict(store, tsTDeviceType, 2, "GPS/ГЛОНАСС-трекер с OBD-II");
     Dict(store, tsTDeviceType, 3, "Автономный маяк");

@@ -113,25 +113,10 @@ protected:
 TEST_F(TestServerTest, DocumentedConversationByteForByte)
 {
     TTsOptions o;
-    o.demo = false;
+    o.demoOptions.minimal = true;
     o.passwords = {{"admin", "123456"}};
     server->Stop();
     StartServer(o);
-    server->WithStore([](TTsStore& st) {
-        TTsRecord e = TsNewRecord(tsTEmployee, 12);
-        e.Set(tsFEmplLogin, TTsValue::Text("admin"));
-        e.Set(tsFEmplAdmin, TTsValue::Int(1));
-        e.Set(tsFEmplDeleted, TTsValue::Int(0));
-        st.Put(e);
-        st.SetPassword(12, "123456");
-        TTsRecord c = TsNewRecord(tsTComputer, 3);
-        c.Set(tsFCompName, TTsValue::Text("ARM1"));
-        st.Put(c);
-        TTsRecord d = TsNewRecord(tsTDeviceType, 5);
-        d.Set(101, TTsValue::Text("ABC"));
-        d.Set(102, TTsValue::Int(0));
-        st.Put(d);
-    });
     auto c = Connect();
     struct Step {
         const char* request;
@@ -158,7 +143,12 @@ TEST_F(TestServerTest, DocumentedConversationByteForByte)
         EXPECT_EQ(TsHex(a.raw), TsHex(Hex(s.answer))) << s.request;
     }
     // The login carried "admin " with a blank: logins are trimmed. The frames were all seen.
-    EXPECT_EQ(server->ReceivedFrames().size(), std::size(steps));
+    auto frames = server->ReceivedFrames();
+    ASSERT_EQ(frames.size(), std::size(steps));
+    for (size_t i = 1; i < frames.size(); ++i)
+        EXPECT_LE(frames[i - 1].atMs, frames[i].atMs);
+    EXPECT_EQ(frames[1].code, 1);
+    EXPECT_EQ(TsHex(frames[1].body), "04 00 00 00 30 2E 38 33");
 }
 
 TEST_F(TestServerTest, DocumentedErrorAnswers)
@@ -658,8 +648,12 @@ TEST_F(TestServerTest, ControlCommands)
     EXPECT_EQ(server->Command("computers 999 3").substr(0, 3), "ERR");
     EXPECT_EQ(server->Command("fault nonsense").substr(0, 3), "ERR");
     EXPECT_EQ(server->Command("launch").substr(0, 3), "ERR");
-    EXPECT_EQ(server->Command("close"), "OK");
+    EXPECT_EQ(server->Command("close ARM2").substr(0, 3), "ERR");
+    EXPECT_EQ(server->Command("close arm1"), "OK");
     EXPECT_TRUE(arm1->ReadAll().empty());
+    auto again = Admin();
+    EXPECT_EQ(server->Command("close"), "OK");
+    EXPECT_TRUE(again->ReadAll().empty());
 }
 
 TEST_F(TestServerTest, UpdatesMergeAndKeepValuesUnique)

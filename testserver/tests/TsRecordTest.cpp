@@ -131,7 +131,9 @@ TEST(TsRecordTest, ReaderRefusesWhatTheServerCannotStore)
 TEST(TsRecordTest, StoreKeysLoginsAndNames)
 {
     TTsStore store;
-    TsSeedDemoData(store, TTsDemoOptions{true, true});
+    TTsDemoOptions demo;
+    demo.slaves = true;
+    TsSeedDemoData(store, demo);
     // People keys are unique over every owner, and never handed out twice.
     int32_t p1 = store.NewKey(tsTPeople), p2 = store.NewKey(tsTPeople);
     EXPECT_GT(p1, 0);
