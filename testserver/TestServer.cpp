@@ -239,6 +239,9 @@ bool TTestServer::SendAnswer(TSession* s, uint8_t requestCode, uint16_t seq, con
         case TTsFaultKind::SeqBehind: behind = true; break;
         case TTsFaultKind::Close: closeAfter = f.bytes; break;
         case TTsFaultKind::Split: split = true; break;
+        case TTsFaultKind::Reset:
+            AbortOnClose(s->fd);
+            return false;
         case TTsFaultKind::Error: break;
         }
     }
@@ -348,6 +351,27 @@ bool TTestServer::CloseSession(const std::string& computer)
     return found;
 }
 
+void TTestServer::AbortOnClose(int fd)
+{
+    linger l{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+}
+
+bool TTestServer::ResetSessions(const std::string& computer)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::string name = TsFold(TsCp(computer));
+    bool found = false;
+    for (auto& s : sessions_)
+        if (!s->finished && s->fd >= 0 && (name.empty() || (s->state == 2 && TsFold(s->computerName) == name))) {
+            AbortOnClose(s->fd);
+            // The session's thread sees the end of input and closes, which sends the reset.
+            ::shutdown(s->fd, SHUT_RD);
+            found = true;
+        }
+    return found;
+}
+
 int TTestServer::SessionCount() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -446,6 +470,10 @@ std::string TTestServer::Command(const std::string& line)
             if (name.empty())
                 CloseSessions();
             else if (!CloseSession(name))
+                return "ERR no session on " + name;
+        } else if (cmd == "reset") {
+            std::string name = rest();
+            if (!ResetSessions(name) && !name.empty())
                 return "ERR no session on " + name;
         } else if (cmd == "sessions") {
             return "OK " + std::to_string(SessionCount()) + " " + std::to_string(IdentifiedCount());

@@ -64,6 +64,8 @@ public:
     void CloseSessions();                     // the server closes every connection
     // Closes the connection identified with this workstation name (UTF-8); false when there is none.
     bool CloseSession(const std::string& computer);
+    // Aborts connections with a reset instead (every one for an empty name): a socket error at the client.
+    bool ResetSessions(const std::string& computer = std::string());
     int SessionCount() const;                 // live connections
     int IdentifiedCount() const;
     std::vector<TTsFrame> ReceivedFrames() const;
@@ -117,6 +119,7 @@ private:
     void EndSession(TSession* s);
     void ReleaseSessionLocks(int session);
     bool SessionDead(const TSession* s) const;
+    static void AbortOnClose(int fd);
     bool SleepUnlessStopped(int ms);
 
     TAnswer Handle(TSession* s, uint8_t code, const TTsBytes& body);

@@ -56,6 +56,8 @@ TTsFault TsParseFault(const std::string& spec)
         f.kind = TTsFaultKind::Close;
     else if (kind == "split")
         f.kind = TTsFaultKind::Split;
+    else if (kind == "reset")
+        f.kind = TTsFaultKind::Reset;
     else
         throw std::invalid_argument("fault: unknown kind \"" + kind + "\"");
 

@@ -15,6 +15,7 @@ enum class TTsFaultKind {
     NoAnswer,  // handle the request, send nothing
     Close,     // send the first `bytes` bytes of the answer, then close the connection
     Split,     // send the answer one byte per segment
+    Reset,     // answer nothing and abort the connection (RST): a socket error at the client
 };
 
 struct TTsFault {

@@ -614,10 +614,23 @@ TEST_F(TestServerTest, FaultsShapeTheAnswers)
     EXPECT_EQ(c->Call(2).code, 0xF0);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
 
-    server->AddFault(TsParseFault("close,req=2,bytes=3"));
+    server->AddFault(TsParseFault("close,req=2,bytes=3,times=1"));
     c->SendRaw(TsBuildFrame(0x5F, 2, ++c->Seq(), {}));
     EXPECT_EQ(c->ReadAll().size(), 3u);
     WaitSessions(0);
+
+    // A reset is a socket error at the client, not an orderly close.
+    auto d = Connect(2000);
+    server->AddFault(TsParseFault("reset,req=2,times=1"));
+    d->SendRaw(TsBuildFrame(0x5F, 2, 1, {}));
+    EXPECT_EQ(d->EndError(), ECONNRESET);
+    auto e = Connect(2000);
+    EXPECT_EQ(e->Call(2).code, 0xF0);
+    auto f = Connect(2000);
+    EXPECT_EQ(f->Call(2).code, 0xF0);
+    EXPECT_EQ(server->Command("reset"), "OK");
+    EXPECT_EQ(e->EndError(), ECONNRESET);
+    EXPECT_EQ(f->EndError(), ECONNRESET);
 }
 
 TEST_F(TestServerTest, BrokenFramesEndTheConnection)

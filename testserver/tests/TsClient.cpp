@@ -3,6 +3,7 @@
 #include "TsStore.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
@@ -102,6 +103,18 @@ TTsBytes TTsClient::ReadAll()
         all.insert(all.end(), buf, buf + got);
     }
     return all;
+}
+
+int TTsClient::EndError()
+{
+    uint8_t buf[256];
+    for (;;) {
+        ssize_t got = ::recv(fd_, buf, sizeof buf, 0);
+        if (got == 0)
+            return 0;
+        if (got < 0)
+            return errno;
+    }
 }
 
 TTsBytes TsStrBody(const std::string& cp1251)

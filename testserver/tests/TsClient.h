@@ -29,6 +29,8 @@ public:
     TTsAnswerFrame Read();
     // Reads whatever arrives until the peer closes or the time-out; the bytes received.
     TTsBytes ReadAll();
+    // After the peer went away: the errno of the next receive (ECONNRESET for a reset), 0 for a plain close.
+    int EndError();
     void Close();
     uint16_t& Seq() { return seq_; }
 
