@@ -579,7 +579,7 @@ TEST_F(TestServerTest, OneLiveSessionPerWorkstation)
 
 TEST_F(TestServerTest, FaultsShapeTheAnswers)
 {
-    auto c = Connect(400);
+    auto c = Connect();
     server->AddFault(TsParseFault("error,req=2,code=2,times=1,text=Обслуживание"));
     TTsAnswerFrame a = c->Call(2);
     EXPECT_EQ(a.ErrorCode(), 2);
@@ -605,9 +605,11 @@ TEST_F(TestServerTest, FaultsShapeTheAnswers)
     a = c->Call(2);
     EXPECT_EQ(TsHex(a.raw), TsHex(TsBuildFrame(0x5C, 0xF0, c->Seq(), {})));
 
+    auto quiet = Connect(600);
     server->AddFault(TsParseFault("noanswer,req=2,times=1"));
-    EXPECT_FALSE(c->Call(2).ok); // the client's own time-out (400 ms) ends the wait
-    EXPECT_EQ(c->Call(2).code, 0xF0);
+    EXPECT_FALSE(quiet->Call(2).ok); // the client's own time-out ends the wait
+    EXPECT_EQ(quiet->Call(2).code, 0xF0); // the next request is answered
+    quiet->Close();
 
     server->AddFault(TsParseFault("delay,req=2,ms=100,times=1"));
     auto start = std::chrono::steady_clock::now();
