@@ -115,29 +115,31 @@ void TTestServer::AcceptLoop()
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         std::vector<std::thread> done;
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (stopping_) {
-            ::close(fd);
-            break;
-        }
-        for (auto it = sessions_.begin(); it != sessions_.end();) {
-            if ((*it)->finished) {
-                done.push_back(std::move((*it)->thread));
-                it = sessions_.erase(it);
-            } else {
-                ++it;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) {
+                ::close(fd);
+                break;
             }
+            for (auto it = sessions_.begin(); it != sessions_.end();) {
+                if ((*it)->finished) {
+                    done.push_back(std::move((*it)->thread));
+                    it = sessions_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            auto s = std::make_unique<TSession>();
+            s->id = nextSession_++;
+            s->fd = fd;
+            TSession* raw = s.get();
+            sessions_.push_back(std::move(s));
+            raw->thread = std::thread([this, raw] { SessionLoop(raw); });
         }
-        auto s = std::make_unique<TSession>();
-        s->id = nextSession_++;
-        s->fd = fd;
-        TSession* raw = s.get();
-        sessions_.push_back(std::move(s));
-        raw->thread = std::thread([this, raw] { SessionLoop(raw); });
-        // Finished threads have left their loop; detaching them is safe.
+        // These have left their loop: joining them does not wait.
         for (auto& t : done)
             if (t.joinable())
-                t.detach();
+                t.join();
     }
 }
 
