@@ -142,7 +142,7 @@ TEST_F(TestServerTest, DocumentedConversationByteForByte)
         ASSERT_TRUE(a.ok) << s.request;
         EXPECT_EQ(TsHex(a.raw), TsHex(Hex(s.answer))) << s.request;
     }
-    // The login carried "admin " with a blank: logins are trimmed. The frames were all seen.
+    // Every frame was seen, in order, with its time.
     auto frames = server->ReceivedFrames();
     ASSERT_EQ(frames.size(), std::size(steps));
     for (size_t i = 1; i < frames.size(); ++i)
