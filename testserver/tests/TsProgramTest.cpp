@@ -141,3 +141,19 @@ TEST(TsProgramTest, CommandLine)
         EXPECT_FALSE(error.empty());
     }
 }
+
+TEST(TsProgramTest, DemoUsersFileLogsTheDemoEmployeesIn)
+{
+    TTsCommandLine cl;
+    std::string error;
+    ASSERT_TRUE(TsParseCommandLine({"--data", MIRVALE_TESTSERVER_DEMO_USERS}, cl, error)) << error;
+    cl.options.port = 0;
+    TTestServer server(cl.options);
+    ASSERT_TRUE(server.Start());
+    for (const char* user : {"admin:123456", "operator:qwerty", "system:system"}) {
+        std::string u(user);
+        TTsClient c(server.Port());
+        size_t colon = u.find(':');
+        EXPECT_EQ(c.Call(3, TsLoginBody(u.substr(0, colon), u.substr(colon + 1))).code, 0x83) << user;
+    }
+}
