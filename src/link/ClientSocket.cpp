@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QObject>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <new>
 
 using namespace std::chrono_literals;
@@ -32,6 +34,24 @@ enum : int32_t { stQueued = 0, stAnswered = 1, stCancelled = 2, stDone = 3 };
 std::atomic_ref<int32_t> State(TRqItem* item) { return std::atomic_ref<int32_t>(item->State); }
 
 TLinkSettings g_settings;
+
+// Wakes the side that waits when a request is queued or an item is done. The waits keep their
+// longest step; a wake-up only ends a step early.
+std::mutex g_wakeMutex;
+std::condition_variable g_wake;
+
+void Wake()
+{
+    std::lock_guard<std::mutex> lock(g_wakeMutex);
+    g_wake.notify_all();
+}
+
+template <typename Pred>
+void WaitStep(std::chrono::milliseconds step, Pred ready)
+{
+    std::unique_lock<std::mutex> lock(g_wakeMutex);
+    g_wake.wait_for(lock, step, ready);
+}
 std::mutex g_hooksMutex;
 std::function<TLinkEndpoint()> g_endpointSource;
 std::function<void(TOwnerHandle, unsigned, intptr_t, intptr_t)> g_poster;
@@ -178,10 +198,14 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
         item->AnsCode = 0xFE;
         State(item).store(stDone, std::memory_order_release);
     }
-    std::this_thread::sleep_for(10ms);
+    Wake();
     // A link-owned item may be gone already; its caller does not wait for it.
-    if (expected == 0 || owner == rioLink)
+    if (expected == 0 || owner == rioLink) {
+        std::this_thread::sleep_for(10ms);
         return TSockResult();
+    }
+    auto done = [item] { return State(item).load(std::memory_order_acquire) == stDone; };
+    WaitStep(10ms, done);
     bool cancelled = false;
     while (State(item).load(std::memory_order_acquire) != stDone) {
         TProgressHost* splash = TProgressHost::Instance();
@@ -193,9 +217,9 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
             cancelled = true;
             splash->Show(UnicodeString::fromUtf8("Отмена операции..."), 0);
         }
-        if (State(item).load(std::memory_order_acquire) == stDone)
+        if (done())
             break;
-        std::this_thread::sleep_for(20ms);
+        WaitStep(20ms, done);
     }
     if (cancelled)
         return TSockResult(rtCancel, 0);
@@ -275,6 +299,7 @@ TClientSocketThread::TClientSocketThread() : thread_([this] { Execute(); }) {}
 TClientSocketThread::~TClientSocketThread()
 {
     terminated_.store(true, std::memory_order_release);
+    Wake();
     if (thread_.joinable())
         thread_.join();
 }
@@ -406,8 +431,8 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
 {
     uint8_t header[8];
     size_t headerGot = 0;
-    std::vector<uint8_t> body;
-    size_t bodyGot = 0;
+    std::unique_ptr<uint8_t[]> body;
+    size_t bodySize = 0, bodyGot = 0;
     Clock::time_point noted = Clock::now();
     while (Connected() && !Terminated()) {
         const int rc = SocketWait(socket_, 1, WaitStepMs);
@@ -424,7 +449,7 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
         if (headerGot < 8)
             n = SocketRecv(socket_, header + headerGot, 8 - headerGot);
         else
-            n = SocketRecv(socket_, body.data() + bodyGot, body.size() - bodyGot);
+            n = SocketRecv(socket_, body.get() + bodyGot, bodySize - bodyGot);
         if (n < 0) {
             const int err = LastSocketError();
             if (SocketWouldBlock(err))
@@ -452,33 +477,29 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
                                             .arg(qulonglong(length)));
                 return true;
             }
-            try {
-                body.assign(length, 0);
-            } catch (const std::bad_alloc&) {
-                RejectAnswer(item, 241, UnicodeString::fromUtf8("Недостаточно памяти для ответа сервера: %1 байт")
-                                            .arg(qulonglong(length)));
-                return true;
-            }
+            bodySize = length;
             bodyGot = 0;
+            if (length > 0) {
+                body.reset(new (std::nothrow) uint8_t[length]);
+                if (!body) {
+                    RejectAnswer(item, 241, UnicodeString::fromUtf8("Недостаточно памяти для ответа сервера: %1 байт")
+                                                .arg(qulonglong(length)));
+                    return true;
+                }
+            }
         } else {
             bodyGot += size_t(n);
         }
-        if (headerGot == 8 && bodyGot == body.size()) {
-            uint8_t* data = nullptr;
-            if (!body.empty()) {
-                data = new uint8_t[body.size()];
-                std::memcpy(data, body.data(), body.size());
-            }
+        if (headerGot == 8 && bodyGot == bodySize) {
             uint16_t sequence = 0;
             std::memcpy(&sequence, header + 2, 2);
             const bool earlier = int16_t(uint16_t(sequence - item->Sequence)) < 0;
-            AcceptAnswer(item, header, data);
+            AcceptAnswer(item, header, body.release());
             if (!earlier)
                 return true;
             // An earlier request's answer was dropped: read the next frame.
             headerGot = 0;
-            body.clear();
-            bodyGot = 0;
+            bodySize = bodyGot = 0;
         }
     }
     return false;
@@ -505,7 +526,7 @@ void TClientSocketThread::Execute()
                     item = nullptr;
                 }
                 if (!item) {
-                    std::this_thread::sleep_for(20ms);
+                    WaitStep(20ms, [this] { return Terminated() || TCSocket::RequestAvailable(); });
                     continue;
                 }
                 ++sequence_;
@@ -528,8 +549,10 @@ void TClientSocketThread::Execute()
                     DisposeItem(item);
                 }
                 item = nullptr;
-                for (int i = 0; i < 13 && !Terminated() && !TCSocket::RequestAvailable(); ++i)
-                    std::this_thread::sleep_for(30ms);
+                Wake();
+                auto busy = [this] { return Terminated() || TCSocket::RequestAvailable(); };
+                for (int i = 0; i < 13 && !busy(); ++i)
+                    WaitStep(30ms, busy);
             } catch (...) {
                 SaveExceptionPtr(std::current_exception());
                 DisposeItem(item);
@@ -539,6 +562,7 @@ void TClientSocketThread::Execute()
             // Every caller still waiting gets "no link"; a request queued after this is answered by its caller.
             while (TRqItem* item = TCSocket::RqQueue ? TCSocket::RqQueue->PopOrClose() : nullptr)
                 DisposeItem(item);
+            Wake();
             CloseSocket();
         } catch (...) {
             SaveExceptionPtr(std::current_exception());
