@@ -262,6 +262,18 @@ TEST_F(LinkTest, LossesAnswerTheCallerAndReportTheReason)
     }
 }
 
+TEST_F(LinkTest, FrameThatCannotBeSentTimesOut)
+{
+    TScriptPeer peer;
+    peer.StallOn(33);
+    TCSocket::Settings().SendTimeoutMs = 300;
+    ASSERT_TRUE(On(peer).IsOK());
+    const TSockResult r = Request(33, 0xF0, TBytes(64 << 20, 1));
+    EXPECT_EQ(r.Type, rtNoLink);
+    ASSERT_TRUE(WaitPosted(WM_LINK_LOST));
+    EXPECT_EQ(Posted()[0].w, 3);
+}
+
 TEST_F(LinkTest, SlowAnswerTricklingInStaysAlive)
 {
     TCSocket::Settings().AnswerTimeoutMs = 300;

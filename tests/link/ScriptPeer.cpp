@@ -109,6 +109,11 @@ bool TScriptPeer::Serve(int client)
         if (n <= 0)
             return true;
         buf.insert(buf.end(), chunk, chunk + n);
+        if (buf.size() >= 2 && buf[1] == stallOn_) {
+            while (!stop_)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return true;
+        }
         while (buf.size() >= 8) {
             uint32_t len = 0;
             std::memcpy(&len, buf.data() + 4, 4);

@@ -38,6 +38,8 @@ public:
     // Waits (bounded) until at least n frames have arrived.
     bool WaitFrames(size_t n, int timeoutMs = 5000);
     void SetHandler(THandler handler);
+    // Stops reading as soon as a frame with this code begins (a peer that no longer takes data).
+    void StallOn(uint8_t code) { stallOn_ = code; }
 
     static TBytes Answer(uint8_t code, uint16_t seq, const TBytes& body = {});
     static TBytes Error(uint16_t seq, int32_t code, const std::string& text = {});
@@ -51,6 +53,7 @@ private:
     int listen_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<int> stallOn_{-1};
     std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<TFrame> frames_;
