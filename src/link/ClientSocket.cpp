@@ -254,9 +254,7 @@ TSockResult TCSocket::CheckResult(const TRqItem* item, unsigned char expected)
             if (n > 0 && uint32_t(n) <= len - 8)
                 text = FromCp1251(std::string_view(reinterpret_cast<const char*>(p + 8), size_t(n)));
         }
-        TSockResult result(TReqAnsCode(err & 0xFF), text);
-        result.Error.Code = err;
-        return result;
+        return TSockResult(TError(err, text));
     }
     default:
         return TSockResult(rtUnexpected, 0);

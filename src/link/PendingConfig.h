@@ -44,6 +44,7 @@ public:
     TSockResult() = default;
     TSockResult(TReqAnsCode code, const UnicodeString& text) : Type(code ? rtError : rtOK), Error(code, text) {}
     TSockResult(TResultType type, int value) : Type(type), Value(value) {}
+    explicit TSockResult(const TError& e) : Type(e.Code ? rtError : rtOK), Error(e) {}
     bool IsOK() const { return Type == rtOK; }
     UnicodeString GetText() const
     {

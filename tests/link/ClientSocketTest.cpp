@@ -183,6 +183,8 @@ TEST_F(LinkTest, AnswersBecomeResults)
          rtUnexpected, 0, "Неизвестно"},
         {"error without code", [](const TFrame& f) { return TReply{TScriptPeer::Answer(0xF1, f.seq, {5, 0})}; },
          rtError, 241, "Ошибочный ответ сервера"},
+        {"wide error code", [](const TFrame& f) { return TReply{TScriptPeer::Error(f.seq, 256)}; }, rtError, 256,
+         "Неизвестная ошибка"},
         {"error code zero", [](const TFrame& f) { return TReply{TScriptPeer::Error(f.seq, 0)}; }, rtError, 241,
          "Ошибочный ответ сервера"},
         {"error text cut short",
