@@ -23,12 +23,10 @@ std::atomic<int32_t> TCSocket::pollCounter_{0};
 
 namespace {
 
-constexpr uint8_t RequestMarker = 0x5F;
-constexpr uint8_t AnswerMarker = 0x5C;
 constexpr size_t MaxSendChunk = 0x100000;
 constexpr int WaitStepMs = 100;
 
-enum : int32_t { stQueued = 0, stAnswered = 1, stCancelled = 2, stDone = 3 };
+constexpr int32_t stQueued = risQueued, stAnswered = risAnswered, stCancelled = risCancelled, stDone = risDone;
 
 // The state is the one field both threads write; everything else of an item is handed over by it.
 std::atomic_ref<int32_t> State(TRqItem* item) { return std::atomic_ref<int32_t>(item->State); }
@@ -64,8 +62,7 @@ void DefaultPost(TOwnerHandle owner, unsigned msg, intptr_t wParam, intptr_t lPa
 
 void SetAnswer(TRqItem* item, uint8_t code, std::vector<uint8_t> body)
 {
-    delete[] item->AnsData;
-    item->AnsData = nullptr;
+    item->FreeAnswer();
     item->AnsCode = code;
     item->AnsLength = uint32_t(body.size());
     if (!body.empty()) {
@@ -152,12 +149,12 @@ TSockResult TCSocket::SetMode(TCSocketMode mode, TOwnerHandle owner)
             if (thread_->Connected())
                 break;
             if (thread_->LossReason() != 0) {
-                result = TSockResult(TReqAnsCode(255),
+                result = TSockResult(TReqAnsCode(erLinkStart),
                                      GetDisconnectReasonText(thread_->LossReason(), thread_->SocketError()));
                 break;
             }
             if (thread_->Finished()) {
-                result = TSockResult(TReqAnsCode(255),
+                result = TSockResult(TReqAnsCode(erLinkStart),
                                      UnicodeString::fromUtf8("Не удалось запустить связь с сервером"));
                 break;
             }
@@ -195,7 +192,7 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
             delete item;
             return TSockResult(rtNoLink, 0);
         }
-        item->AnsCode = 0xFE;
+        item->SetLocalAnswer(anNotExchanged);
         State(item).store(stDone, std::memory_order_release);
     }
     Wake();
@@ -232,21 +229,21 @@ TSockResult TCSocket::CheckResult(const TRqItem* item, unsigned char expected)
     if (code == expected)
         return TSockResult();
     switch (code) {
-    case 0xFE:
+    case anNotExchanged:
         return TSockResult(rtNoLink, 0);
-    case 0xFF:
-        return TSockResult(TReqAnsCode(240), UnicodeString());
-    case 0xF1: {
+    case anLostPacket:
+        return TSockResult(TReqAnsCode(erLostPacket), UnicodeString());
+    case anError: {
         // The body is read only as far as it goes.
         const uint8_t* p = item->AnsData;
         const uint32_t len = item->AnsLength;
         int32_t err = 0;
         if (!p || len < 4)
-            return TSockResult(TReqAnsCode(241), UnicodeString());
+            return TSockResult(TReqAnsCode(erBadAnswer), UnicodeString());
         std::memcpy(&err, p, 4);
         // An error answer without an error code is no success.
         if (err == 0)
-            return TSockResult(TReqAnsCode(241), UnicodeString());
+            return TSockResult(TReqAnsCode(erBadAnswer), UnicodeString());
         UnicodeString text;
         int32_t n = 0;
         if (len >= 8) {
@@ -274,11 +271,11 @@ TRqItem* TCSocket::PopRequestItem()
     const bool waitingEnd = WaitingEnd.load();
     if (!waitingEnd && Mode.load() == smPolling && ChangesQueue->Empty()
         && (RqQueue->Empty() || (counter & 3) == 0))
-        item = new TRqItem(17, rioLink);
+        item = new TRqItem(char(rqChanges), rioLink);
     if (!item)
         item = RqQueue->Pop();
     if (!item && !waitingEnd)
-        item = new TRqItem(2, rioLink);
+        item = new TRqItem(char(rqPing), rioLink);
     return item;
 }
 
@@ -332,33 +329,16 @@ void TClientSocketThread::DisposeItem(TRqItem* item)
     }
     if (State(item).load(std::memory_order_acquire) == stDone)
         return;
-    item->AnsCode = 0xFE;
+    item->SetLocalAnswer(anNotExchanged);
     // After this store the caller may free the item at once.
     State(item).store(stDone, std::memory_order_release);
 }
 
 int TClientSocketThread::AcceptAnswer(TRqItem* item, const uint8_t* header, uint8_t* body)
 {
-    uint32_t length = 0;
-    uint16_t sequence = 0;
-    std::memcpy(&sequence, header + 2, 2);
-    std::memcpy(&length, header + 4, 4);
-    delete[] item->AnsData;
-    item->AnsCode = header[1];
-    item->AnsLength = length;
-    item->AnsData = body;
-    const int16_t d = int16_t(uint16_t(sequence - item->Sequence));
-    if (d > 0) {
-        item->AnsCode = 0xFF;  // an answer to a later request: ours was lost
+    const TFrameHeader h = ReadFrameHeader(header);
+    if (item->AcceptAnswer(h.Code, h.Sequence, h.Length, body))
         State(item).store(stAnswered, std::memory_order_relaxed);
-    } else if (d < 0) {
-        delete[] item->AnsData;  // a late answer to an earlier request
-        item->AnsData = nullptr;
-        item->AnsLength = 0;
-        item->AnsCode = 0;
-    } else {
-        State(item).store(stAnswered, std::memory_order_relaxed);
-    }
     return 0;
 }
 
@@ -412,7 +392,10 @@ bool TClientSocketThread::SendFrame(TRqItem* item)
 void TClientSocketThread::RejectAnswer(TRqItem* item, int code, const UnicodeString& text)
 {
     DiscardPending();
-    SetAnswer(item, 0xF1, ErrorBody(code, text));
+    if (text.isEmpty() && code == erBadAnswer)
+        item->SetBadAnswer();
+    else
+        SetAnswer(item, anError, ErrorBody(code, text));
     State(item).store(stAnswered, std::memory_order_relaxed);
 }
 
@@ -462,8 +445,8 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
         noted = Clock::now();
         if (headerGot < 8) {
             headerGot += size_t(n);
-            if (header[0] != AnswerMarker) {
-                RejectAnswer(item, 241, UnicodeString());
+            if (header[0] != FrameMarkerAnswer) {
+                RejectAnswer(item, erBadAnswer, UnicodeString());
                 return true;
             }
             if (headerGot < 8)
@@ -471,7 +454,7 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
             uint32_t length = 0;
             std::memcpy(&length, header + 4, 4);
             if (length > g_settings.MaxAnswerBytes) {
-                RejectAnswer(item, 241, UnicodeString::fromUtf8("Слишком большой ответ сервера: %1 байт")
+                RejectAnswer(item, erBadAnswer, UnicodeString::fromUtf8("Слишком большой ответ сервера: %1 байт")
                                             .arg(qulonglong(length)));
                 return true;
             }
@@ -480,7 +463,7 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
             if (length > 0) {
                 body.reset(new (std::nothrow) uint8_t[length]);
                 if (!body) {
-                    RejectAnswer(item, 241, UnicodeString::fromUtf8("Недостаточно памяти для ответа сервера: %1 байт")
+                    RejectAnswer(item, erBadAnswer, UnicodeString::fromUtf8("Недостаточно памяти для ответа сервера: %1 байт")
                                                 .arg(qulonglong(length)));
                     return true;
                 }
@@ -489,9 +472,7 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
             bodyGot += size_t(n);
         }
         if (headerGot == 8 && bodyGot == bodySize) {
-            uint16_t sequence = 0;
-            std::memcpy(&sequence, header + 2, 2);
-            const bool earlier = int16_t(uint16_t(sequence - item->Sequence)) < 0;
+            const bool earlier = SequenceDelta(ReadFrameHeader(header).Sequence, item->Sequence) < 0;
             AcceptAnswer(item, header, body.release());
             if (!earlier)
                 return true;
@@ -535,7 +516,7 @@ void TClientSocketThread::Execute()
                 const bool answered = SendFrame(item) && ReceiveAnswer(item);
                 if (answered && linkOwned) {
                     State(item).store(stDone, std::memory_order_release);
-                    if (item->RqCode == 17 && item->AnsCode != 0x91) {
+                    if (item->RqCode == rqChanges && item->AnsCode != anNoChanges) {
                         item->Owner = rioCaller;
                         TCSocket::PushChangeItem(item);
                     } else {

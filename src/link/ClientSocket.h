@@ -1,5 +1,7 @@
 #pragma once
+#include "link/Clientprotocol.h"
 #include "link/PendingConfig.h"
+#include "platform/Cp1251.h"
 #include "platform/PosixSocket.h"
 
 #include <QEvent>
