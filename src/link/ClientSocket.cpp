@@ -1,5 +1,6 @@
 #include "link/ClientSocket.h"
 
+#include "link/Iniparam.h"
 #include "platform/Splash.h"
 
 #include <QCoreApplication>
@@ -113,6 +114,15 @@ void TCSocket::SetEndpointSource(std::function<TLinkEndpoint()> source)
     g_endpointSource = std::move(source);
 }
 
+void TCSocket::UseParameters(const TIniParam* params)
+{
+    SetEndpointSource([params] {
+        // A port outside the range cannot be reached: port 0 makes the connect fail with the system's text.
+        const int32_t port = params->Port;
+        return TLinkEndpoint{params->Server, uint16_t(port > 0 && port < 65536 ? port : 0)};
+    });
+}
+
 TLinkEndpoint TCSocket::GetEndpoint()
 {
     std::lock_guard<std::mutex> lock(g_hooksMutex);
@@ -144,7 +154,7 @@ TSockResult TCSocket::SetMode(TCSocketMode mode, TOwnerHandle owner)
     TSockResult result;
     if (Mode.load() == smOff && mode != smOff) {
         RqQueue->Reopen();
-        thread_ = new TClientSocketThread;
+        thread_ = new TClientSocketThread(GetEndpoint());
         for (;;) {
             if (thread_->Connected())
                 break;
@@ -289,7 +299,10 @@ bool TCSocket::GetConnected() { return thread_ && thread_->Connected(); }
 
 // ---- TClientSocketThread -------------------------------------------------------------------------------
 
-TClientSocketThread::TClientSocketThread() : thread_([this] { Execute(); }) {}
+TClientSocketThread::TClientSocketThread(const TLinkEndpoint& endpoint)
+    : endpoint_(endpoint), thread_([this] { Execute(); })
+{
+}
 
 TClientSocketThread::~TClientSocketThread()
 {
@@ -344,7 +357,7 @@ int TClientSocketThread::AcceptAnswer(TRqItem* item, const uint8_t* header, uint
 
 void TClientSocketThread::Connect()
 {
-    const TLinkEndpoint endpoint = TCSocket::GetEndpoint();
+    const TLinkEndpoint& endpoint = endpoint_;
     uint32_t address = 0;
     int err = ResolveHostV4(ToCp1251(endpoint.Server), address);
     if (err != 0) {

@@ -14,6 +14,7 @@
 #include <thread>
 
 class QObject;
+class TIniParam;
 
 // Window that receives the link's messages (the hidden message window).
 using TOwnerHandle = QObject*;
@@ -122,8 +123,10 @@ public:
     static bool GetConnected();
 
     static TLinkSettings& Settings();
-    // Where the link connects to; the life cycle points it at the parameter file.
+    // Where the link connects to, read on the main thread each time the link is switched on.
     static void SetEndpointSource(std::function<TLinkEndpoint()> source);
+    // The usual source: the server address and port of the parameter file.
+    static void UseParameters(const TIniParam* params);
     static TLinkEndpoint GetEndpoint();
     // How the link posts its messages; by default a TLinkMessage event to the owner.
     static void SetPoster(std::function<void(TOwnerHandle, unsigned, intptr_t, intptr_t)> poster);
@@ -143,7 +146,7 @@ private:
 // The link thread: owns the socket, connects, and runs the exchanges one after the other.
 class TClientSocketThread {
 public:
-    TClientSocketThread();
+    explicit TClientSocketThread(const TLinkEndpoint& endpoint);
     ~TClientSocketThread();
     TClientSocketThread(const TClientSocketThread&) = delete;
     TClientSocketThread& operator=(const TClientSocketThread&) = delete;
@@ -170,6 +173,7 @@ private:
     void DiscardPending();
     bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
 
+    const TLinkEndpoint endpoint_;
     std::atomic<int> lossReason_{0};
     std::atomic<int> socketError_{0};
     TSocketHandle socket_ = InvalidSocket;
