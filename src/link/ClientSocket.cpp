@@ -173,8 +173,9 @@ TSockResult TCSocket::SetMode(TCSocketMode mode, TOwnerHandle owner)
     }
     if (thread_ && (!result.IsOK() || (Mode.load() != smOff && mode == smOff))) {
         WaitingEnd.store(true);
-        // A thread that has ended has answered and closed the queue already.
-        while (!RqQueue->Empty() && !thread_->Finished())
+        // Drained means exchanged: the last request taken must get its answer before the thread is told
+        // to end. A thread that has ended has answered and closed the queue already.
+        while ((!RqQueue->Empty() || thread_->Busy()) && !thread_->Finished())
             std::this_thread::sleep_for(20ms);
         WaitingEnd.store(false);
         delete thread_;
@@ -512,12 +513,14 @@ void TClientSocketThread::Execute()
         while (Connected() && !Terminated()) {
             TRqItem* item = nullptr;
             try {
+                busy_.store(true, std::memory_order_release);
                 item = TCSocket::PopRequestItem();
                 if (item && State(item).load(std::memory_order_acquire) == stCancelled) {
                     DisposeItem(item);
                     item = nullptr;
                 }
                 if (!item) {
+                    busy_.store(false, std::memory_order_release);
                     WaitStep(20ms, [this] { return Terminated() || TCSocket::RequestAvailable(); });
                     continue;
                 }
@@ -541,6 +544,7 @@ void TClientSocketThread::Execute()
                     DisposeItem(item);
                 }
                 item = nullptr;
+                busy_.store(false, std::memory_order_release);
                 Wake();
                 auto busy = [this] { return Terminated() || TCSocket::RequestAvailable(); };
                 for (int i = 0; i < 13 && !busy(); ++i)
@@ -548,6 +552,7 @@ void TClientSocketThread::Execute()
             } catch (...) {
                 SaveExceptionPtr(std::current_exception());
                 DisposeItem(item);
+                busy_.store(false, std::memory_order_release);
             }
         }
         try {

@@ -158,6 +158,8 @@ public:
     int SocketError() const { return socketError_.load(std::memory_order_acquire); }
     // The thread has left its body (after a failed start, a loss or a termination request).
     bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    // An item is taken and not yet finished with.
+    bool Busy() const { return busy_.load(std::memory_order_acquire); }
 
     void Disconnect(int reason, int socketError);
     void CloseSocket();
@@ -181,5 +183,6 @@ private:
     uint16_t sequence_ = 0;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};
+    std::atomic<bool> busy_{false};
     std::thread thread_;
 };

@@ -345,7 +345,7 @@ TEST_F(LinkTest, SwitchingOffDrainsQueuedRequests)
 {
     TScriptPeer peer([](const TFrame& f) {
         TReply r = TScriptPeer::Default(f);
-        r.delayMs = f.code == 33 ? 30 : 0;
+        r.delayMs = f.code == 33 ? 150 : 0;  // longer than one receive step
         return r;
     });
     ASSERT_TRUE(On(peer).IsOK());
