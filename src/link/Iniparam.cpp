@@ -3,11 +3,10 @@
 #include "link/Configutils.h"
 #include "link/IniparamConfig.h"
 #include "platform/AtomicFile.h"
+#include "platform/ConfigFolder.h"
 #include "platform/IniFile.h"
 
-#include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 
 const UnicodeString TIniParam::DEF_DB_PATH = QStringLiteral("/DATA/MirvaleAutoDB.FDB");
@@ -30,14 +29,9 @@ UnicodeString NoFolderText()
 
 TIniParam::TIniParam()
 {
-    QString folder = qEnvironmentVariable(FolderVariable);
-    if (folder.isEmpty()) {
-        const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        if (base.isEmpty())
-            return;
-        folder = base + QStringLiteral("/Orvant/MirvaleAuto");
-    }
-    Folder = QDir::cleanPath(folder);
+    Folder = UserConfigFolder();
+    if (Folder.isEmpty())
+        return;
     // a failure shows at the first file access
     CreateFolderChain(Folder, 0700);
 }

@@ -21,10 +21,7 @@ public:
     static const UnicodeString DEF_DB_PASSWORD;  // an installation setting, empty unless configured
     static const UnicodeString DEF_SERVER_ADDR;
 
-    // Environment variable that names another parameters folder in place of the user's one.
-    static constexpr const char* FolderVariable = "MIRVALE_CONFIG_DIR";
-
-    // Finds the parameters folder and creates it (owner-only) when it is missing.
+    // Finds the parameters folder (UserConfigFolder) and creates it (owner-only) when it is missing.
     TIniParam();
 
     void Load(TTypeParam type);

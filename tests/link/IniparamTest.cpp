@@ -1,5 +1,7 @@
 #include "link/Iniparam.h"
 
+#include "platform/ConfigFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,9 +19,9 @@ protected:
     {
         ASSERT_TRUE(tmp.isValid());
         folder = tmp.path() + "/cfg/Orvant/MirvaleAuto";
-        qputenv(TIniParam::FolderVariable, folder.toUtf8());
+        qputenv(ConfigFolderVariable, folder.toUtf8());
     }
-    void TearDown() override { qunsetenv(TIniParam::FolderVariable); }
+    void TearDown() override { qunsetenv(ConfigFolderVariable); }
 
     QString ReadFile() const
     {
