@@ -1,10 +1,9 @@
 #include "link/ClientSocket.h"
 
+#include "link/Applog.h"
 #include "link/Iniparam.h"
 #include "platform/Splash.h"
 
-#include <QCoreApplication>
-#include <QObject>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -58,7 +57,7 @@ std::function<void(TOwnerHandle, unsigned, intptr_t, intptr_t)> g_poster;
 void DefaultPost(TOwnerHandle owner, unsigned msg, intptr_t wParam, intptr_t lParam)
 {
     if (owner)
-        QCoreApplication::postEvent(owner, new TLinkMessage(msg, wParam, lParam));
+        PostMessage(owner, msg, wParam, lParam);
 }
 
 void SetAnswer(TRqItem* item, uint8_t code, std::vector<uint8_t> body)

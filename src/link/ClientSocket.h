@@ -1,10 +1,10 @@
 #pragma once
 #include "link/Clientprotocol.h"
+#include "link/MsgHandle.h"
 #include "link/PendingConfig.h"
 #include "platform/Cp1251.h"
 #include "platform/PosixSocket.h"
 
-#include <QEvent>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -13,14 +13,10 @@
 #include <string>
 #include <thread>
 
-class QObject;
 class TIniParam;
 
 // Window that receives the link's messages (the hidden message window).
-using TOwnerHandle = QObject*;
-
-constexpr unsigned WM_CHANGES_QUEUED = 0x0E00;
-constexpr unsigned WM_LINK_LOST = 0x0E01;
+using TOwnerHandle = TWindowHandle;
 
 enum TCSocketMode : int32_t { smOff = 0, smOn = 1, smPolling = 2 };
 
@@ -94,17 +90,6 @@ struct TLinkEndpoint {
     uint16_t Port = 9008;
 };
 
-// A message posted to the owner window: type QEvent::User + the message number.
-class TLinkMessage : public QEvent {
-public:
-    TLinkMessage(unsigned msg, intptr_t wParam, intptr_t lParam)
-        : QEvent(QEvent::Type(QEvent::User + int(msg))), Msg(msg), WParam(wParam), LParam(lParam) {}
-    TLinkMessage* clone() const override { return new TLinkMessage(*this); }
-    unsigned Msg;
-    intptr_t WParam;
-    intptr_t LParam;
-};
-
 class TClientSocketThread;
 
 // The main thread's side of the link (static members only).
@@ -128,7 +113,7 @@ public:
     // The usual source: the server address and port of the parameter file.
     static void UseParameters(const TIniParam* params);
     static TLinkEndpoint GetEndpoint();
-    // How the link posts its messages; by default a TLinkMessage event to the owner.
+    // How the link posts its messages; by default PostMessage to the owner window.
     static void SetPoster(std::function<void(TOwnerHandle, unsigned, intptr_t, intptr_t)> poster);
     static void Post(TOwnerHandle owner, unsigned msg, intptr_t wParam, intptr_t lParam);
 

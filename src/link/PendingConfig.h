@@ -1,15 +1,8 @@
 #pragma once
-// Stand-ins for the event log, the exception hooks and the digest until their own units arrive.
-#include "link/Clientprotocol.h"
+// Stand-in for the password digest until the utility library's own unit arrives.
 #include "platform/Types.h"
 
 #include <QCryptographicHash>
-#include <cstdint>
-#include <exception>
-
-inline void WriteAppLog(uint32_t, const UnicodeString&) {}
-inline void SaveExceptionPtr(std::exception_ptr) {}
-inline void HandleExceptionPtr(std::exception_ptr) {}
 
 inline AnsiString GetMD5Hash(const AnsiString& text)
 {

@@ -24,17 +24,10 @@ struct QtEnvironment : ::testing::Environment {
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-class TMessageWindow : public QObject {
-public:
+// The program's hidden message window, recording what reaches it.
+struct TRecordingWindow {
     std::vector<std::pair<unsigned, intptr_t>> got;
-    bool event(QEvent* ev) override
-    {
-        if (ev->type() < QEvent::User)
-            return QObject::event(ev);
-        auto* m = static_cast<TLinkMessage*>(ev);
-        got.push_back({m->Msg, m->WParam});
-        return true;
-    }
+    TMessageWindow window{QStringLiteral("test"), [this](TMessage& m) { got.push_back({m.Msg, m.WParam}); }};
 };
 
 void PostClick(QWidget* w)
@@ -68,9 +61,9 @@ struct SplashWaitTest : ::testing::Test {
     {
         const uint16_t port = peer.Port();
         TCSocket::SetEndpointSource([port] { return TLinkEndpoint{QStringLiteral("127.0.0.1"), port}; });
-        ASSERT_TRUE(TCSocket::SetMode(mode, &messages).IsOK());
+        ASSERT_TRUE(TCSocket::SetMode(mode, messages.window.Handle()).IsOK());
     }
-    TMessageWindow messages;
+    TRecordingWindow messages;
 };
 
 TEST_F(SplashWaitTest, LinkMessagesWaitForTheEndOfTheRequest)
