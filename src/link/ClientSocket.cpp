@@ -414,8 +414,11 @@ void TClientSocketThread::RejectAnswer(TRqItem* item, int code, const UnicodeStr
 
 void TClientSocketThread::DiscardPending()
 {
+    // The rest of a bad frame may follow in further segments: it is taken as long as more keeps coming
+    // within a short quiet time, so that it is not read as the next answer.
+    constexpr int QuietMs = 20;
     uint8_t buf[1024];
-    while (SocketWait(socket_, 1, 0) > 0) {
+    while (SocketWait(socket_, 1, QuietMs) > 0) {
         if (SocketRecv(socket_, buf, sizeof buf) < 1)
             break;
     }

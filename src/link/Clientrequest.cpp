@@ -135,7 +135,7 @@ TSockResult TCRequest::RequestNewKey(TTblId tableId, int& key)
     try {
         TSplash splash(UnicodeString::fromUtf8("Подготовка данных..."), 0);
         TItemPtr item(new TRqItem(32, rioCaller));
-        WriteByte(*item, tableId);
+        WriteByte(*item, uint8_t(tableId));
         TSockResult result = TCSocket::DoRequest(item.get(), 0xA0);
         int32_t value = 0;
         if (result.IsOK() && ReadInt(*item, 0, value))

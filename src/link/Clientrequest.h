@@ -6,7 +6,7 @@
 class TPrimaryTbl;
 class TPseudoTbl;
 class TRec;
-using TTblId = unsigned char;
+enum TTblId : int32_t;  // the table ids of the store
 
 // Reference-counted owning pointer; the last holder frees the object.
 template <typename T>

@@ -2,7 +2,8 @@
 #include "link/Clientrequest.h"
 
 #include "platform/Splash.h"
-#include "store/Dsbase.h"
+#include "store/Dsstreamutil.h"
+#include "store/Dsusual.h"
 
 namespace {
 
@@ -10,6 +11,7 @@ using TItemPtr = TSmartPtr<TRqItem>;
 
 void WriteInt(TRqItem& item, int32_t value) { item.Stream.WriteValue(value); }
 void WriteByte(TRqItem& item, uint8_t value) { item.Stream.WriteValue(value); }
+void WriteId(TRqItem& item, TTblId id) { WriteByte(item, uint8_t(id)); }
 
 TSockResult Failed()
 {
@@ -30,12 +32,12 @@ TSockResult LoadAnswer(Table* table, char code, const void* parameter)
     TSplash splash(Describe("Загрузка ", table, "..."), 0);
     table->Clear();
     TItemPtr item(new TRqItem(code, rioCaller));
-    WriteByte(*item, table->GetID());
+    WriteId(*item, table->GetID());
     if (parameter)
         item->Stream.Write(parameter, 4);
     TSockResult result = TCSocket::DoRequest(item.get(), 0x90);
     if (result.IsOK() && item->AnsLength > 0)
-        table->BufToTable(item->AnsData, item->AnsLength, nullptr);
+        table->BufToTable(TBufCursor(item->AnsData, item->AnsLength), nullptr);
     return result;
 }
 
@@ -46,7 +48,7 @@ TSockResult TCRequest::RequestRegistration(TPrimaryTbl* table, TRec* record)
     try {
         TSplash splash(UnicodeString::fromUtf8("Регистрация..."), 0);
         TItemPtr item(new TRqItem(5, rioCaller));
-        WriteByte(*item, table->GetID());
+        WriteId(*item, table->GetID());
         table->UpdRecToStream(record, &item->Stream, 0x2001, nullptr, TRequestType(0));
         return TCSocket::DoRequest(item.get(), 0xF0);
     } catch (...) {
@@ -77,7 +79,7 @@ TSockResult TCRequest::RequestLockRecord(TPrimaryTbl* table, int& code)
     try {
         TSplash splash(Describe("Блокировка записи в таблице ", table, "..."), 0);
         TItemPtr item(new TRqItem(21, rioCaller));
-        WriteByte(*item, table->GetID());
+        WriteId(*item, table->GetID());
         WriteInt(*item, code);
         TSockResult result = TCSocket::DoRequest(item.get(), 0x95);
         if (result.IsOK() && item->AnsData && item->AnsLength >= 4) {
@@ -96,7 +98,7 @@ TSockResult TCRequest::RequestCancelLockRecord(TPrimaryTbl* table, int code, boo
     try {
         TSplash splash(Describe("Снятие блокировки записи в таблице ", table, "..."), 0);
         TItemPtr item(new TRqItem(22, rioCaller));
-        WriteByte(*item, table->GetID());
+        WriteId(*item, table->GetID());
         WriteInt(*item, code);
         if (newRecord)
             WriteByte(*item, 1);
@@ -111,7 +113,7 @@ TSockResult TCRequest::RequestUpdateRecord(TPrimaryTbl* table, int code, int opt
     try {
         TSplash splash(Describe("Обновление записи в таблице ", table, "..."), 0);
         TItemPtr item(new TRqItem(33, rioCaller));
-        WriteByte(*item, table->GetID());
+        WriteId(*item, table->GetID());
         WriteByte(*item, (options & 0x1000) ? 1 : 0);
         table->UpdRecToStream(code, &item->Stream, options, nullptr, TRequestType(0));
         return TCSocket::DoRequest(item.get(), 0xF0);
@@ -125,7 +127,7 @@ TSockResult TCRequest::RequestDeleteRecord(TPrimaryTbl* table, int code)
     try {
         TSplash splash(Describe("Удаление записи в таблице ", table, "..."), 0);
         TItemPtr item(new TRqItem(34, rioCaller));
-        WriteByte(*item, table->GetID());
+        WriteId(*item, table->GetID());
         WriteInt(*item, code);
         return TCSocket::DoRequest(item.get(), 0xF0);
     } catch (...) {
@@ -138,9 +140,8 @@ TSockResult TCRequest::RequestCheckUnique(TPrimaryTbl* table, AnsiString value)
     try {
         TSplash splash(UnicodeString::fromUtf8("Проверка данных..."), 0);
         TItemPtr item(new TRqItem(37, rioCaller));
-        WriteByte(*item, table->GetID());
-        WriteInt(*item, int32_t(value.size()));
-        item->Stream.Write(value.data(), value.size());
+        WriteId(*item, table->GetID());
+        TStreamUtil::WriteString(&item->Stream, value, 0);
         return TCSocket::DoRequest(item.get(), 0xF0);
     } catch (...) {
         return Failed();

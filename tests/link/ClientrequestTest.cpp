@@ -144,19 +144,19 @@ TEST_F(RequestTest, NewKeyOnlyWhenTheAnswerHoldsOne)
     });
     Start(peer);
     int key = 5;
-    EXPECT_TRUE(TCRequest::RequestNewKey(30, key).IsOK());
+    EXPECT_TRUE(TCRequest::RequestNewKey(TTblId(30), key).IsOK());
     EXPECT_EQ(key, 57);
     EXPECT_EQ(Last(peer, 32), Hex("5F 20 00 00 01 00 00 00 1E"));
     body.clear();
     key = 5;
-    EXPECT_TRUE(TCRequest::RequestNewKey(31, key).IsOK());
+    EXPECT_TRUE(TCRequest::RequestNewKey(TTblId(31), key).IsOK());
     EXPECT_EQ(key, 5);
 }
 
 TEST_F(RequestTest, NoLinkAnswersAtOnce)
 {
     int key = 5;
-    const TSockResult r = TCRequest::RequestNewKey(30, key);
+    const TSockResult r = TCRequest::RequestNewKey(TTblId(30), key);
     EXPECT_EQ(r.Type, rtNoLink);
     EXPECT_EQ(key, 5);
     EXPECT_TRUE(r.GetText().startsWith(QString::fromUtf8("Нет связи с сервером ")));
@@ -184,7 +184,7 @@ TEST_F(RequestTest, OperatorAbortWinsOverALateAnswer)
     TAbortingHost host;
     TProgressHost::Register(&host);
     int key = 5;
-    const TSockResult r = TCRequest::RequestNewKey(30, key);
+    const TSockResult r = TCRequest::RequestNewKey(TTblId(30), key);
     TProgressHost::Unregister(&host);
     EXPECT_EQ(r.Type, rtCancel);
     EXPECT_EQ(r.GetText(), QString::fromUtf8("Отменено оператором"));

@@ -188,7 +188,7 @@ TEST_F(ServerLinkTest, InjectedFaultsEndOnlyTheirExchange)
     for (const TFaultCase& c : cases) {
         server_->AddFault(TsParseFault(c.fault));
         int key = 0;
-        const TSockResult r = TCRequest::RequestNewKey(30, key);
+        const TSockResult r = TCRequest::RequestNewKey(TTblId(30), key);
         EXPECT_EQ(r.Type, c.type) << c.name;
         EXPECT_EQ(r.Error.Code, c.code) << c.name;
         EXPECT_EQ(key != 0, c.type == rtOK) << c.name;
@@ -220,14 +220,14 @@ TEST_F(ServerLinkTest, LossesReachTheOwnerWithTheirReason)
         int key = 0;
         if (c.fault) {
             server_->AddFault(TsParseFault(c.fault));
-            EXPECT_EQ(TCRequest::RequestNewKey(30, key).Type, rtNoLink) << c.name;
+            EXPECT_EQ(TCRequest::RequestNewKey(TTblId(30), key).Type, rtNoLink) << c.name;
         } else {
             server_->CloseSessions();
         }
         ASSERT_TRUE(WaitPosted(WM_LINK_LOST)) << c.name;
         EXPECT_EQ(Posted()[0][1], c.reason) << c.name;
         EXPECT_EQ(Posted()[0][2], 0) << c.name;
-        EXPECT_EQ(TCRequest::RequestNewKey(30, key).Type, rtNoLink) << c.name;
+        EXPECT_EQ(TCRequest::RequestNewKey(TTblId(30), key).Type, rtNoLink) << c.name;
         TCSocket::SetMode(smOff, nullptr);
         server_->Stop();
     }
@@ -281,7 +281,7 @@ TEST_F(ServerLinkTest, AbortAndSwitchOffWhileRequestsDrain)
     TAbortingHost host;
     TProgressHost::Register(&host);
     int key = 0;
-    EXPECT_EQ(TCRequest::RequestNewKey(30, key).Type, rtCancel);
+    EXPECT_EQ(TCRequest::RequestNewKey(TTblId(30), key).Type, rtCancel);
     TProgressHost::Unregister(&host);
     EXPECT_EQ(key, 0);
     EXPECT_TRUE(TCRequest::RequestPing().IsOK());

@@ -88,7 +88,7 @@ TEST_F(SplashWaitTest, LinkMessagesWaitForTheEndOfTheRequest)
     ASSERT_FALSE(TCSocket::ChangesQueue->Empty());
 
     int key = 0;
-    ASSERT_TRUE(TCRequest::RequestNewKey(30, key).IsOK());
+    ASSERT_TRUE(TCRequest::RequestNewKey(TTblId(30), key).IsOK());
     EXPECT_EQ(key, 7);
     EXPECT_TRUE(messages.got.empty()) << "nothing of the link ran inside the wait";
     EXPECT_EQ(otherClicks, 0);
@@ -113,7 +113,7 @@ TEST_F(SplashWaitTest, LinkMessagesWaitForTheEndOfTheRequest)
     });
     for (int i = 0; i < 100 && TCSocket::ChangesQueue->Empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(TCRequest::RequestNewKey(30, key).Type, rtNoLink);
+    EXPECT_EQ(TCRequest::RequestNewKey(TTblId(30), key).Type, rtNoLink);
     EXPECT_TRUE(messages.got.empty());
     // The loss message is posted as the link thread ends, which may be just after the caller returns.
     for (int i = 0; i < 200 && messages.got.size() < 2; ++i) {
@@ -138,7 +138,7 @@ TEST_F(SplashWaitTest, AbortButtonWorksDuringTheWait)
     TSplash outer(QStringLiteral("x"), sfAbortButton);
     PostClick(SplashWnd->AbortButton());
     int key = 0;
-    const TSockResult r = TCRequest::RequestNewKey(30, key);
+    const TSockResult r = TCRequest::RequestNewKey(TTblId(30), key);
     EXPECT_EQ(r.Type, rtCancel);
     EXPECT_EQ(key, 0);
     EXPECT_EQ(SplashWnd->Text(), QString::fromUtf8("Отмена операции..."));
