@@ -1,5 +1,6 @@
 #include "platform/FormatSettings.h"
 
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
 
 #include <atomic>
@@ -37,6 +38,17 @@ const char16_t* const LongMonths[12] = {
     u"Июль", u"Август", u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
 const char16_t* const ShortMonths[12] = {
     u"янв", u"фев", u"мар", u"апр", u"май", u"июн", u"июл", u"авг", u"сен", u"окт", u"ноя", u"дек"};
+
+const char16_t* const LongDays[7] = {
+    u"воскресенье", u"понедельник", u"вторник", u"среда", u"четверг", u"пятница", u"суббота"};
+const char16_t* const ShortDays[7] = {u"Вс", u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб"};
+
+const QString ShortDateFormat = QStringLiteral("dd.mm.yyyy");
+const QString LongDateFormat = QStringLiteral("d mmmm yyyy 'г.'");
+const QString ShortTimeFormat = QStringLiteral("h:nn");
+const QString LongTimeFormat = QStringLiteral("h:nn:ss");
+
+void AppendDateTime(QString& out, const QString& format, TDateTime value, int depth);
 
 // A non-negative finite value as 0.d1d2d3... x 10^Exponent; Digits has no trailing zeros and is
 // empty for zero. Eighteen digits are taken first and then rounded half up, which is how the
@@ -79,11 +91,8 @@ void RoundDigits(DecimalRec& r, int keep)
             r.Digits[size_t(i)] = '0';
             --i;
         }
-        if (i < 0) {
-            r.Digits.insert(r.Digits.begin(), '1');
-            r.Digits.pop_back();
-            if (r.Digits.empty())
-                r.Digits = "1";
+        if (i < 0) {   // all nines: 0.999 -> 0.1 x 10 more
+            r.Digits = "1";
             ++r.Exponent;
         } else {
             ++r.Digits[size_t(i)];
@@ -328,6 +337,150 @@ UnicodeString LongMonthName(int month)
 UnicodeString ShortMonthName(int month)
 {
     return month >= 1 && month <= 12 ? QString::fromUtf16(ShortMonths[month - 1]) : QString();
+}
+
+UnicodeString LongDayName(int day)
+{
+    return day >= 1 && day <= 7 ? QString::fromUtf16(LongDays[day - 1]) : QString();
+}
+
+UnicodeString ShortDayName(int day)
+{
+    return day >= 1 && day <= 7 ? QString::fromUtf16(ShortDays[day - 1]) : QString();
+}
+
+namespace {
+void AppendDateTime(QString& out, const QString& format, TDateTime value, int depth)
+{
+    if (depth > 2)   // the built-in formats refer to each other at most once
+        return;
+    int year, month, day, hour, minute, second, msec;
+    DecodeDate(value, year, month, day);
+    DecodeTime(value, hour, minute, second, msec);
+
+    // a 12-hour clock when the format holds an am/pm marker
+    const QString lower = format.toLower();
+    const bool twelve = lower.contains(QStringLiteral("am/pm")) || lower.contains(QStringLiteral("a/p"))
+                        || lower.contains(QStringLiteral("ampm"));
+    auto num = [&](int v, int width) { out += QString::number(v).rightJustified(width, u'0'); };
+
+    QChar lastToken;
+    const qsizetype n = format.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = format[i];
+        QChar token = c.toUpper();
+        if (token == u'M' && lastToken == u'H')
+            token = u'N';
+        if (token >= u'A' && token <= u'Z')
+            lastToken = token;
+        qsizetype count = 1;
+        auto run = [&] {
+            while (i + count < n && format[i + count].toUpper() == c.toUpper())
+                ++count;
+        };
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = format.indexOf(c, i + 1);
+            out += format.mid(i + 1, (end < 0 ? n : end) - i - 1);
+            i = end < 0 ? n : end + 1;
+            continue;
+        }
+        if (lower.mid(i, 5) == QStringLiteral("am/pm")) {
+            const QString s = format.mid(i, 5);
+            out += hour < 12 ? s.left(2) : s.mid(3, 2);
+            i += 5;
+            continue;
+        }
+        if (lower.mid(i, 3) == QStringLiteral("a/p")) {
+            out += hour < 12 ? format[i] : format[i + 2];
+            i += 3;
+            continue;
+        }
+        if (lower.mid(i, 4) == QStringLiteral("ampm")) {
+            out += hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+            i += 4;
+            continue;
+        }
+        switch (token.unicode()) {
+        case u'Y':
+            run();
+            count <= 2 ? num(year % 100, 2) : num(year, 4);
+            break;
+        case u'M':
+            run();
+            if (count == 1)
+                num(month, 1);
+            else if (count == 2)
+                num(month, 2);
+            else if (count == 3)
+                out += ShortMonthName(month);
+            else
+                out += LongMonthName(month);
+            break;
+        case u'D':
+            run();
+            if (count == 1 || count == 2)
+                num(day, int(count));
+            else if (count == 3)
+                out += ShortDayName(DayOfWeek(value));
+            else if (count == 4)
+                out += LongDayName(DayOfWeek(value));
+            else if (count == 5)
+                AppendDateTime(out, ShortDateFormat, value, depth + 1);
+            else
+                AppendDateTime(out, LongDateFormat, value, depth + 1);
+            break;
+        case u'H': {
+            run();
+            int h = hour;
+            if (twelve) {
+                h %= 12;
+                if (h == 0)
+                    h = 12;
+            }
+            num(h, count >= 2 ? 2 : 1);
+            break;
+        }
+        case u'N':
+            run();
+            num(minute, count >= 2 ? 2 : 1);
+            break;
+        case u'S':
+            run();
+            num(second, count >= 2 ? 2 : 1);
+            break;
+        case u'Z':
+            run();
+            num(msec, count >= 3 ? 3 : 1);
+            break;
+        case u'T':
+            run();
+            AppendDateTime(out, count == 1 ? ShortTimeFormat : LongTimeFormat, value, depth + 1);
+            break;
+        case u'C':
+            AppendDateTime(out, ShortDateFormat, value, depth + 1);
+            if (hour || minute || second || msec) {
+                out += u' ';
+                AppendDateTime(out, LongTimeFormat, value, depth + 1);
+            }
+            break;
+        case u'/':
+            out += u'.';
+            break;
+        default:
+            out += c;
+            break;
+        }
+        i += count;
+    }
+}
+}
+
+UnicodeString FormatDateTime(const UnicodeString& format, TDateTime value)
+{
+    QString out;
+    AppendDateTime(out, format.isEmpty() ? QStringLiteral("c") : format, value, 0);
+    return out;
 }
 
 bool TryStrToFloat(const UnicodeString& text, Extended& value)

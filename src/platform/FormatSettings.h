@@ -22,6 +22,9 @@ void ResetFormatLocale();       // back to the system locale
 // month 1..12; anything else gives an empty text
 UnicodeString LongMonthName(int month);
 UnicodeString ShortMonthName(int month);
+// day 1 (Sunday) ..7 (Saturday), as DayOfWeek counts: "воскресенье", "Вс"
+UnicodeString LongDayName(int day);
+UnicodeString ShortDayName(int day);
 
 // Text to float with DecimalSeparator(): optional blanks, sign, digits, one separator, digits,
 // optional exponent (E or e, sign, digits). No group separators. Throws Exception
@@ -32,6 +35,12 @@ bool TryStrToFloat(const UnicodeString& text, Extended& value);
 // General form: up to 15 significant digits, trailing zeros dropped, exponent form ("1.5E-7",
 // "1E20") below 0.00001 or from 15 integer digits on; DecimalSeparator() as the decimal mark.
 UnicodeString FloatToStr(Extended value);
+
+// Date-time formatting with the class library's pattern letters (case-insensitive):
+// d dd ddd dddd ddddd dddddd, m mm mmm mmmm (minutes right after an hour), yy yyyy, h hh, n nn,
+// s ss, z zzz, t tt, c, am/pm a/p ampm, "/" date and ":" time separator, quoted literals.
+// Dates are Russian like the month names: "/" is ".", ddddd is dd.mm.yyyy, tt is hh:nn:ss.
+UnicodeString FormatDateTime(const UnicodeString& format, TDateTime value);
 
 // Picture formatting with "0", "#", ".", ",", "E+", "E-", quoted literals and up to three
 // sections "positive;negative;zero". Halves round away from zero.

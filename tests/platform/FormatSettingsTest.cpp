@@ -1,3 +1,4 @@
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
 #include "platform/TextUtils.h"
@@ -76,7 +77,8 @@ TEST_P(Regional, FormatFloatPictures)
     } cases[] = {
         {"0.##", 3.14159L, "3.14"}, {"0.##", 2.0L, "2"}, {"0.##", 2.5L, "2.5"},
         {"0.##", 0.125L, "0.13"}, {"0.##", -0.125L, "-0.13"},  // halves away from zero
-        {"0.##", -0.001L, "0"}, {"0.00", 1.0L, "1.00"}, {"000", 7.0L, "007"}, {"#", 0.0L, ""},
+        {"0.##", -0.001L, "0"}, {"0.##", 1e-20L, "0"}, {"0.0", 0.05L, "0.1"}, {"0.##", 9.999L, "10"},
+        {"#,##0.00", -1234.5L, "-1,234.50"}, {"0.##", 1e18L, "1E18"}, {"0.00", 1.0L, "1.00"}, {"000", 7.0L, "007"}, {"#", 0.0L, ""},
         {"#.##", 0.5L, ".5"}, {"0.0#", 12.0L, "12.0"}, {".00", 12.5L, "12.50"},
         {"#,##0.00", 1234567.891L, "1,234,567.89"}, {"#,##0", 999.0L, "999"}, {"#,##0", -1000.0L, "-1,000"},
         {"0.00E+00", 1234.5L, "1.23E+03"}, {"0.00E+00", 0.000123L, "1.23E-04"}, {"0E-0", 5000.0L, "5E3"},
@@ -118,4 +120,33 @@ TEST(TextUtils, TrimCutsEverythingUpToBlankButNoOtherWhiteSpace)
     EXPECT_EQ(TrimLeft(QStringLiteral(" \tx ")), QStringLiteral("x "));
     EXPECT_EQ(TrimRight(QStringLiteral(" x\n")), QStringLiteral(" x"));
     EXPECT_EQ(Trim(QString(QChar(0x2003)) + QStringLiteral("y")), QString(QChar(0x2003)) + QStringLiteral("y"));
+}
+
+TEST(Regional, FormatDateTimePatterns)
+{
+    const TDateTime t = EncodeDateTime(2026, 12, 21, 9, 5, 3, 7);   // a Monday
+    const TDateTime evening = EncodeDateTime(2024, 5, 1, 21, 30, 0);
+    struct Case {
+        const char* format;
+        TDateTime value;
+        const char* text;
+    } cases[] = {
+        {"hh:nn:ss", t, "09:05:03"}, {"h:n:s", t, "9:5:3"}, {"dd mmm yy", t, "21 дек 26"},
+        {"dd mmm yyyy hh:mm", t, "21 дек 2026 09:05"},   // "mm" after an hour is minutes
+        {"dd mmm yyyy hh:nn:ss", evening, "01 май 2024 21:30:00"},
+        {"mmmm yyyy", t, "Декабрь 2026"}, {"MMMM YYYY", evening, "Май 2024"},
+        {"dd.mm.yyyy", t, "21.12.2026"}, {"d/m/yy", evening, "1.5.24"}, {"dd-mmm hh:nn", t, "21-дек 09:05"},
+        {"dd mmm hh::nn", t, "21 дек 09::05"},
+        {"Остановка с dd.mm.yyyy hh:nn", evening, "Остановка с 01.05.2024 21:30"},
+        {"' по 'hh:nn", evening, " по 21:30"}, {"\"dd\" d", t, "dd 21"},
+        {"ddd, dddd", t, "Пн, понедельник"}, {"zzz z", t, "007 7"},
+        {"h:nn am/pm", evening, "9:30 pm"}, {"hh AM/PM", t, "09 AM"}, {"h a/p", evening, "9 p"},
+        {"ddddd", t, "21.12.2026"}, {"t", t, "9:05"}, {"tt", t, "9:05:03"},
+        {"c", t, "21.12.2026 9:05:03"}, {"c", EncodeDate(2026, 1, 2), "02.01.2026"},
+        {"", EncodeDate(2026, 1, 2), "02.01.2026"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatDateTime(QString::fromUtf8(c.format), c.value), QString::fromUtf8(c.text)) << c.format;
+    EXPECT_EQ(LongDayName(1), QStringLiteral("воскресенье"));
+    EXPECT_EQ(ShortDayName(7), QStringLiteral("Сб"));
 }
