@@ -1,7 +1,6 @@
 #pragma once
 #include "link/Clientprotocol.h"
 #include "link/MsgHandle.h"
-#include "link/PendingConfig.h"
 #include "platform/Cp1251.h"
 #include "platform/PosixSocket.h"
 

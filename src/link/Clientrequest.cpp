@@ -1,5 +1,6 @@
 #include "link/Clientrequest.h"
 
+#include "common/Md5wrapper.h"
 #include "platform/Exception.h"
 #include "platform/Splash.h"
 
