@@ -320,7 +320,7 @@ void TClientSocketThread::Disconnect(int reason, int socketError)
         socketError_.store(socketError, std::memory_order_release);
     lossReason_.store(reason, std::memory_order_release);
     connected_.store(false, std::memory_order_release);
-    WriteAppLog(0xC0000067, GetDisconnectReasonText(reason, socketError));
+    WriteAppLog(evNetwork, GetDisconnectReasonText(reason, socketError));
 }
 
 void TClientSocketThread::CloseSocket()
@@ -371,7 +371,7 @@ void TClientSocketThread::Connect()
         CloseSocket();
         return;
     }
-    WriteAppLog(0x40000001, UnicodeString::fromUtf8("Установлено соединение с сервером ") + endpoint.Server);
+    WriteAppLog(evInformation, UnicodeString::fromUtf8("Установлено соединение с сервером ") + endpoint.Server);
     connected_.store(true, std::memory_order_release);
 }
 
