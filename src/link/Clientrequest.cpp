@@ -14,11 +14,7 @@ using TItemPtr = TSmartPtr<TRqItem>;
 
 void WriteInt(TRqItem& item, int32_t value) { item.Stream.WriteValue(value); }
 void WriteByte(TRqItem& item, uint8_t value) { item.Stream.WriteValue(value); }
-void WriteString(TRqItem& item, const AnsiString& text)
-{
-    WriteInt(item, int32_t(text.size()));
-    item.Stream.Write(text.data(), text.size());
-}
+void WriteString(TRqItem& item, const AnsiString& text) { TStreamUtil::WriteString(&item.Stream, text, 0); }
 
 // Reads an int32 at offset; false when the answer is too short.
 bool ReadInt(const TRqItem& item, uint32_t offset, int32_t& value)
@@ -30,7 +26,7 @@ bool ReadInt(const TRqItem& item, uint32_t offset, int32_t& value)
 }
 
 // An answer shorter than what it must carry.
-TSockResult ShortAnswer() { return TSockResult(TReqAnsCode(241), UnicodeString()); }
+TSockResult ShortAnswer() { return TSockResult(TReqAnsCode(erBadAnswer), UnicodeString()); }
 
 TSockResult Failed()
 {
@@ -69,7 +65,7 @@ TSockResult LoadAnswer(Table* table, char code, const void* parameter)
     WriteId(*item, table->GetID());
     if (parameter)
         item->Stream.Write(parameter, 4);
-    TSockResult result = TCSocket::DoRequest(item.get(), 0x90);
+    TSockResult result = TCSocket::DoRequest(item.get(), anData);
     if (result.IsOK() && item->AnsLength > 0)
         table->BufToTable(TBufCursor(item->AnsData, item->AnsLength), nullptr);
     return result;
