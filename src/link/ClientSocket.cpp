@@ -383,7 +383,7 @@ bool TClientSocketThread::SendFrame(TRqItem* item)
     bool anySent = false;
     const Clock::time_point begin = Clock::now();
     while (Connected() && sent < total) {
-        const int rc = SocketWait(socket_, 2, WaitStepMs);
+        const int rc = WaitSocket(socket_, 2, WaitStepMs);
         if (rc < 0) {
             Disconnect(1, LastSocketError());
         } else if (rc > 0) {
@@ -418,7 +418,7 @@ void TClientSocketThread::DiscardPending()
     // within a short quiet time, so that it is not read as the next answer.
     constexpr int QuietMs = 20;
     uint8_t buf[1024];
-    while (SocketWait(socket_, 1, QuietMs) > 0) {
+    while (WaitSocket(socket_, 1, QuietMs) > 0) {
         if (SocketRecv(socket_, buf, sizeof buf) < 1)
             break;
     }
@@ -432,7 +432,7 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
     size_t bodySize = 0, bodyGot = 0;
     Clock::time_point noted = Clock::now();
     while (Connected() && !Terminated()) {
-        const int rc = SocketWait(socket_, 1, WaitStepMs);
+        const int rc = WaitSocket(socket_, 1, WaitStepMs);
         if (rc < 0) {
             Disconnect(1, LastSocketError());
             break;

@@ -74,7 +74,7 @@ int ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, const std::functi
                 return ECANCELED;
             }
             const int rc = SocketWait(s, 2, 100);
-            if (rc < 0 && errno != EINTR) {
+            if (rc < 0) {
                 const int err = errno;
                 ::close(s);
                 return err;
@@ -106,7 +106,10 @@ int SocketWait(TSocketHandle socket, int kind, int ms)
     pollfd pfd{};
     pfd.fd = socket;
     pfd.events = kind == 1 ? POLLIN : kind == 2 ? POLLOUT : POLLPRI;
-    const int rc = ::poll(&pfd, 1, ms < 0 ? 0 : ms);
+    int rc;
+    do {
+        rc = ::poll(&pfd, 1, ms < 0 ? 0 : ms);
+    } while (rc < 0 && errno == EINTR);
     if (rc < 0)
         return -1;
     if (rc == 0)
