@@ -11,9 +11,14 @@ std::function<void()> TMsgHandle::OnShowRunningCopy;
 TMsgHandle::TMsgHandle()
     : window_(std::make_unique<TMessageWindow>(MsgHandleTitle, [this](TMessage& msg) { WndProc(msg); }))
 {
+    channel_ = std::make_unique<TWindowChannel>(window_.get(), std::vector<unsigned>{WM_SHOW_RUNNING_COPY});
 }
 
-TMsgHandle::~TMsgHandle() = default;
+TMsgHandle::~TMsgHandle()
+{
+    channel_.reset();
+    window_.reset();
+}
 
 TWindowHandle TMsgHandle::GetMsgHandle() const { return window_->Handle(); }
 

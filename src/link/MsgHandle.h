@@ -2,6 +2,7 @@
 // The hidden message window of the main thread and the process-wide exception hooks.
 #include "platform/Exception.h"
 #include "platform/MessageWindow.h"
+#include "platform/WindowChannel.h"
 
 #include <cstddef>
 #include <exception>
@@ -15,7 +16,9 @@ constexpr unsigned WM_SHOW_RUNNING_COPY = 0x0E02;  // a second copy asks this on
 extern const UnicodeString MsgHandleTitle;         // "MirvaleAutoMessageHandle"
 
 // The one window through which the link thread and other copies of the program reach the main
-// thread. Create it on the main thread; post to it from anywhere (PostMessage).
+// thread. Create it on the main thread; post to it from any thread (PostMessage). Another copy of
+// the program finds it by its title and may send it WM_SHOW_RUNNING_COPY only
+// (ProcessWindowExists, PostMessageToProcess).
 class TMsgHandle {
 public:
     TMsgHandle();
@@ -35,6 +38,7 @@ public:
 
 private:
     std::unique_ptr<TMessageWindow> window_;
+    std::unique_ptr<TWindowChannel> channel_;
 };
 
 // A hook gets the caught exception, or null when what was caught is no Exception.

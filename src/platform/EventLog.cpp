@@ -16,8 +16,8 @@ std::atomic<TEventLogSink*> g_sink{nullptr};
 std::mutex g_syslogMutex;
 QByteArray g_syslogIdent;   // openlog keeps the pointer
 
-// Must equal the prefix the message catalog is generated with (src/eventcatalog).
-constexpr const char* MessageIdPrefix = "6d1a3f0c9b2e47d58e4a7c31";
+// Shared with the generated message catalog.
+constexpr const char* MessageIdPrefix = MIRVALE_MESSAGE_ID_PREFIX;
 
 struct TSource {
     UnicodeString Name;
