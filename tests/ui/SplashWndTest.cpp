@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QTest>
 #include <QTimer>
@@ -131,6 +133,22 @@ TEST_F(SplashTest, LongTextTakesTwoLines)
     const QRect two = TSplashWnd::TextArea(400, 16, 32, 16);
     EXPECT_EQ(two.height(), 32);
     EXPECT_EQ(two.top(), 75 / 2 - 16 - 5);
+}
+
+TEST_F(SplashTest, PaintsItsBackgroundAndRaisedFrame)
+{
+    SplashWnd->Show(Text, 0);
+    const QImage image = SplashWnd->Window()->grab().toImage();
+    ASSERT_EQ(image.size(), QSize(370, 75));
+    struct { QPoint at; QColor colour; } cases[] = {
+        {{0, 40}, QColor(30, 255, 255)},   // light outer line, left
+        {{100, 1}, QColor(30, 255, 255)},  // light inner line, top
+        {{369, 40}, QColor(0, 120, 170)},  // dark outer line, right
+        {{100, 73}, QColor(0, 120, 170)},  // dark inner line, bottom
+        {{4, 4}, QColor(0, 200, 240)},     // background
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(image.pixelColor(c.at), c.colour) << c.at.x() << "," << c.at.y();
 }
 
 TEST_F(SplashTest, VisibilityCanBeSetDirectly)
