@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using testtables::MakeDictInfo;
@@ -35,19 +37,17 @@ TBytes Cat(TBytes a, const TBytes& b)
 // Device type 5 "ABC", all own fields, written out by hand.
 const TBytes DeviceType5 = Hex("01 03 00 64 00 01 05 00 00 00 65 00 04 03 00 00 00 41 42 43 66 00 01 00 00 00 00");
 
-class TTestPseudoTbl : public TPseudoTbl {
+// The definition outlives the table: it is a base that is built before it and freed after it.
+struct TDictInfoHolder {
+    std::unique_ptr<TTblInfo> info{MakeDictInfo()};
+};
+
+class TTestPseudoTbl : private TDictInfoHolder, public TPseudoTbl {
 public:
-    TTestPseudoTbl() : TPseudoTbl(info_ = MakeDictInfo()) {}
-    ~TTestPseudoTbl() override
-    {
-        Clear();
-        delete info_;
-    }
+    TTestPseudoTbl() : TPseudoTbl(info.get()) {}
+    ~TTestPseudoTbl() override { Clear(); }
     TBaseRec* CreateRecInstance(int32_t code) override { return new TDictRec(code); }
     TRec* GetRecSafe(int32_t code) const override { return GetRec(code); }
-
-private:
-    TTblInfo* info_;
 };
 
 class TRecordingHost : public TProgressHost {
