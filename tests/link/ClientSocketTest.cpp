@@ -108,6 +108,30 @@ TEST_F(LinkTest, UnreachableServerFailsTheStart)
     EXPECT_EQ(Request(2, 0xF0).Type, rtNoLink);
 }
 
+TEST_F(LinkTest, ConnectGivesUpAfterItsTimeOut)
+{
+    // A listener whose backlog is full never completes another handshake.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ::listen(listener, 0);
+    socklen_t len = sizeof sa;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&sa), &len);
+    const int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+
+    TCSocket::Settings().ConnectTimeoutMs = 300;
+    Target(ntohs(sa.sin_port));
+    const TSockResult r = TCSocket::SetMode(smOn, &owner_);
+    EXPECT_EQ(r.Error.Code, 255);
+    EXPECT_EQ(r.GetText(), GetDisconnectReasonText(1, ETIMEDOUT));
+    EXPECT_EQ(TCSocket::Mode.load(), smOff);
+    ::close(filler);
+    ::close(listener);
+}
+
 TEST_F(LinkTest, UnknownHostFailsTheStart)
 {
     TCSocket::SetEndpointSource([] { return TLinkEndpoint{QStringLiteral("no-such-host.invalid"), 9008}; });
