@@ -9,7 +9,7 @@ CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWi
     -DMIRVALE_BUILD_TESTS=OFF -DMIRVALE_BUILD_FUZZ=ON >/dev/null
 ninja -C "$FUZZ_DIR" fuzz_targets
 for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus="$FUZZ_DIR/corpus/$name"
     mkdir -p "$corpus"

@@ -69,7 +69,7 @@ public:
 protected:
     std::unique_ptr<TRec> CreateOwnRec(int32_t code);
     // Inserts a new record of a code not held, at the position lower_bound gave.
-    TRec* InsertNewRec(TRecords::iterator hint, int32_t code);
+    TRecords::iterator InsertNewRec(TRecords::iterator hint, int32_t code);
     // Lock-free bodies shared by the locked and unlocked variants.
     int32_t WriteAll(TStream* stream, int32_t mask) const;
     template <class It> int32_t WriteListed(TStream* stream, It first, It last, int32_t mask) const;
