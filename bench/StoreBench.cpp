@@ -49,7 +49,15 @@ class TBenchTbl : public TPrimaryTbl {
 public:
     TBenchTbl() : TPrimaryTbl(MakeBenchInfo()) {}
     ~TBenchTbl() override { TPrimaryTbl::Clear(); delete TblInfo; }
-    TBaseRec* CreateRecInstance(int32_t code) override { return new TBenchRec(code); }
+    // As the entity tables do: under the write lock, a copy of the stored record or a new one.
+    TBaseRec* CreateRecInstance(int32_t code) override
+    {
+        TLockCtr lock(Sync, lkWrite);
+        auto* rec = new TBenchRec(code);
+        if (const TRec* stored = GetRec(code))
+            CopyRec(stored, rec);
+        return rec;
+    }
     TRec* GetRecSafe(int32_t code) const override { return GetRec(code); }
 };
 
@@ -71,18 +79,17 @@ void Fill(TBenchTbl& tbl, int count)
     }
 }
 
-// Best time of the rounds, in seconds; setup runs untimed before each round.
-double Best(int rounds, const std::function<void()>& setup, const std::function<void()>& work)
+double Time(const std::function<void()>& work)
 {
-    double best = 1e30;
-    for (int i = 0; i < rounds; ++i) {
-        setup();
-        const auto t0 = std::chrono::steady_clock::now();
-        work();
-        const auto t1 = std::chrono::steady_clock::now();
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -90,7 +97,7 @@ double Best(int rounds, const std::function<void()>& setup, const std::function<
 int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 10;
+    const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 15);
     // "decode" or "update" repeats only that step (for a profiler).
     const std::string only = argc > 3 ? argv[3] : "";
     const int32_t mask = foMain | foComputer;
@@ -102,7 +109,6 @@ int main(int argc, char** argv)
     const size_t bytes = size_t(block.Size());
     const double mb = double(bytes) / 1e6;
 
-    std::unique_ptr<TBenchTbl> target;
     if (only == "decode" || only == "update") {
         std::vector<std::unique_ptr<TBenchTbl>> tables(size_t(only == "decode" ? rounds : 1));
         for (auto& t : tables)
@@ -111,30 +117,39 @@ int main(int argc, char** argv)
             tables[only == "decode" ? size_t(i) : 0]->BufToTable(TBufCursor(block.Memory(), bytes), nullptr);
         std::quick_exit(0); // the tables are not torn down: only the reading is profiled
     }
-    const double decode = Best(rounds, [&] { target = std::make_unique<TBenchTbl>(); },
-        [&] { target->BufToTable(TBufCursor(block.Memory(), bytes), nullptr); });
-    if (target->Records.size() != size_t(count)) {
-        std::fprintf(stderr, "decode read %zu records\n", target->Records.size());
-        return 1;
-    }
-    const double update = Best(rounds, [] {},
-        [&] { target->BufToTable(TBufCursor(block.Memory(), bytes), nullptr); });
 
-    TStream out;
-    const double encode = Best(rounds, [&] { out.Clear(); },
-        [&] { source.TableToStream(&out, mask); });
-    if (size_t(out.Size()) != bytes || std::memcmp(out.Memory(), block.Memory(), bytes) != 0) {
-        std::fprintf(stderr, "encode differs\n");
-        return 1;
-    }
-
+    // The steps alternate within each round, so that a busy machine slows them alike; each
+    // figure is the median over the rounds.
+    std::vector<double> decodes, updates, encodes, copies;
     std::vector<uint8_t> copy(bytes, 1);
-    const double memcpyTime = Best(rounds * 5, [] {}, [&] {
-        std::memcpy(copy.data(), block.Memory(), bytes);
-        asm volatile("" : : "r"(copy.data()) : "memory");
-    });
+    TStream out;
+    for (int round = 0; round < rounds; ++round) {
+        auto fresh = std::make_unique<TBenchTbl>();
+        decodes.push_back(Time([&] { fresh->BufToTable(TBufCursor(block.Memory(), bytes), nullptr); }));
+        if (fresh->Records.size() != size_t(count)) {
+            std::fprintf(stderr, "decode read %zu records\n", fresh->Records.size());
+            return 1;
+        }
+        // memcpy at its best: the fastest of a few copies back to back, with warm caches.
+        double fastest = 1e30;
+        for (int k = 0; k < 5; ++k)
+            fastest = std::min(fastest, Time([&] {
+                std::memcpy(copy.data(), block.Memory(), bytes);
+                asm volatile("" : : "r"(copy.data()) : "memory");
+            }));
+        copies.push_back(fastest);
+        updates.push_back(Time([&] { fresh->BufToTable(TBufCursor(block.Memory(), bytes), nullptr); }));
+        out.Clear();
+        encodes.push_back(Time([&] { source.TableToStream(&out, mask); }));
+        if (size_t(out.Size()) != bytes || std::memcmp(out.Memory(), block.Memory(), bytes) != 0) {
+            std::fprintf(stderr, "encode differs\n");
+            return 1;
+        }
+    }
+    const double decode = Median(decodes), update = Median(updates), encode = Median(encodes);
+    const double memcpyTime = Median(copies);
 
-    std::printf("table block: %d records, %zu bytes\n", count, bytes);
+    std::printf("table block: %d records, %zu bytes, median of %d rounds\n", count, bytes, rounds);
     std::printf("decode (new table):      %9.1f MB/s\n", mb / decode);
     std::printf("decode (update records): %9.1f MB/s\n", mb / update);
     std::printf("encode:                  %9.1f MB/s\n", mb / encode);

@@ -17,8 +17,9 @@ for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
     [ -d "$seeds" ] || seeds=""
     echo "fuzzing $name for ${FUZZ_SECONDS}s"
     # Known crashers are replayed first; then a bounded run. Any crash, sanitizer report or leak fails.
-    if [ -d "fuzz/regressions/$name" ] && [ -n "$(ls -A "fuzz/regressions/$name")" ]; then
-        "$target" "fuzz/regressions/$name"/*
+    mapfile -t crashers < <(find "fuzz/regressions/$name" -type f ! -name '.*' 2>/dev/null | sort)
+    if [ ${#crashers[@]} -gt 0 ]; then
+        "$target" "${crashers[@]}"
     fi
     "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$FUZZ_DIR/" "$corpus" $seeds 2>&1 | tail -n 3

@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 
 #include <cstring>
+#include <optional>
 
 std::vector<TTblId>& PrimaryTableIds()
 {
@@ -55,6 +56,9 @@ TTbl& TTbl::operator=(const TTbl& source)
 
 TRec* TTbl::GetRec(int32_t code) const
 {
+    // Codes beyond the last one are the common miss while a block loads: no tree walk for them.
+    if (Records.empty() || code > Records.rbegin()->first)
+        return nullptr;
     auto it = Records.find(code);
     return it == Records.end() ? nullptr : it->second;
 }
@@ -199,6 +203,11 @@ void TTbl::PrepareDBCodes(TCodes* codes, TCodes* onlyHere, TCodes* inBoth, int32
 
 size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
 {
+    // A locked table is written for the whole block: the record factory and the slave readers
+    // then re-enter the lock cheaply instead of taking it once per record.
+    std::optional<TLockCtr> lock;
+    if (TMultiReadExclusiveWriteSynchronizer* sync = TableSync())
+        lock.emplace(sync, lkWrite);
     const size_t count = buf.GetCount();
     TBufCursor cur = buf.At(4);
     auto next = Records.begin();

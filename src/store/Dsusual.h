@@ -67,6 +67,8 @@ public:
     TRecords Records;
 
 protected:
+    // The lock that guards the records, if the table has one.
+    virtual TMultiReadExclusiveWriteSynchronizer* TableSync() const { return nullptr; }
     std::unique_ptr<TRec> CreateOwnRec(int32_t code);
     // Inserts a new record of a code not held, at the position lower_bound gave.
     TRecords::iterator InsertNewRec(TRecords::iterator hint, int32_t code);
@@ -98,6 +100,9 @@ public:
     AnsiString GetDescription() const;
 
     TMultiReadExclusiveWriteSynchronizer* Sync;
+
+protected:
+    TMultiReadExclusiveWriteSynchronizer* TableSync() const override { return Sync; }
 };
 
 // Dictionary row: a code, the deleted flag and its value text.
