@@ -70,10 +70,8 @@ const TFldDef& TTblInfo::GetFldDefById(TFldId id) const
     throw Exception(QStringLiteral("Неизвестное поле ") + Num(id));
 }
 
-const TFldDef* TTblInfo::FindFldDef(TFldId id, unsigned hint) const
+const TFldDef* TTblInfo::SearchFldDef(TFldId id) const
 {
-    if (hint != 0 && hint < Fields.size() && Fields[hint].Id == id)
-        return &Fields[hint];
     for (const TFldDef& def : Fields)
         if (def.Id == id)
             return &def;

@@ -28,6 +28,8 @@
 #include "platform/Types.h"
 #include "store/Dsstreamutil.h"
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 #include <vector>
@@ -119,8 +121,17 @@ public:
     TFldMember() = default;
 
     // Address of the member inside rec (null for a slave field: use Slave).
-    void* Addr(TBaseRec* rec) const { return addr_(*this, rec); }
-    const void* Addr(const TBaseRec* rec) const { return addr_(*this, const_cast<TBaseRec*>(rec)); }
+    void* Addr(TBaseRec* rec) const
+    {
+        // The member lies at the same distance from the TBaseRec part of every record of the
+        // bound class (no virtual bases): learnt from the first record, then added directly,
+        // which spares the codec an indirect call per field.
+        const ptrdiff_t offset = std::atomic_ref<ptrdiff_t>(offset_).load(std::memory_order_relaxed);
+        if (offset != UnknownOffset)
+            return reinterpret_cast<char*>(rec) + offset;
+        return Learn(rec);
+    }
+    const void* Addr(const TBaseRec* rec) const { return Addr(const_cast<TBaseRec*>(rec)); }
     // The slave table a slave field holds (null when the record holds none).
     TBaseTbl* Slave(const TBaseRec* rec) const { return slave_(*this, const_cast<TBaseRec*>(rec)); }
     bool IsBound() const { return addr_ != nullptr; }
@@ -145,10 +156,21 @@ private:
             return &(static_cast<R*>(rec)->*p);
     }
     static void* NoAddr(const TFldMember&, TBaseRec*) { return nullptr; }
+    void* Learn(TBaseRec* rec) const
+    {
+        void* addr = addr_(*this, rec);
+        if (addr)
+            std::atomic_ref<ptrdiff_t>(offset_).store(
+                reinterpret_cast<char*>(addr) - reinterpret_cast<char*>(rec), std::memory_order_relaxed);
+        return addr;
+    }
+
+    static constexpr ptrdiff_t UnknownOffset = PTRDIFF_MIN;
     static TBaseTbl* NoSlave(const TFldMember&, TBaseRec*) { return nullptr; }
 
     alignas(void*) unsigned char storage_[2 * sizeof(void*)] = {};
     void* (*addr_)(const TFldMember&, TBaseRec*) = nullptr;
+    alignas(std::atomic_ref<ptrdiff_t>::required_alignment) mutable ptrdiff_t offset_ = UnknownOffset;
     TBaseTbl* (*slave_)(const TFldMember&, TBaseRec*) = nullptr;
 };
 
@@ -190,7 +212,13 @@ public:
     // The definition with that id; an unknown id raises "Неизвестное поле " + id.
     const TFldDef& GetFldDefById(TFldId id) const;
     // Position-hinted lookup; null when the table does not define the id.
-    const TFldDef* FindFldDef(TFldId id, unsigned hint) const;
+    const TFldDef* FindFldDef(TFldId id, unsigned hint) const
+    {
+        if (hint != 0 && hint < Fields.size() && Fields[hint].Id == id)
+            return &Fields[hint];
+        return SearchFldDef(id);
+    }
+    const TFldDef* SearchFldDef(TFldId id) const;
 
     TTblId Id;
     UnicodeString Name;

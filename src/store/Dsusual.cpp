@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 
 #include <cstring>
+#include <optional>
 
 std::vector<TTblId>& PrimaryTableIds()
 {
@@ -55,6 +56,9 @@ TTbl& TTbl::operator=(const TTbl& source)
 
 TRec* TTbl::GetRec(int32_t code) const
 {
+    // Codes beyond the last one are the common miss while a block loads: no tree walk for them.
+    if (Records.empty() || code > Records.rbegin()->first)
+        return nullptr;
     auto it = Records.find(code);
     return it == Records.end() ? nullptr : it->second;
 }
@@ -80,11 +84,12 @@ std::unique_ptr<TRec> TTbl::CreateOwnRec(int32_t code)
     return std::unique_ptr<TRec>(rec);
 }
 
-TRec* TTbl::InsertNewRec(TRecords::iterator hint, int32_t code)
+TTbl::TRecords::iterator TTbl::InsertNewRec(TRecords::iterator hint, int32_t code)
 {
     std::unique_ptr<TRec> rec = CreateOwnRec(code);
-    Records.emplace_hint(hint, code, rec.get());
-    return rec.release();
+    auto it = Records.emplace_hint(hint, code, rec.get());
+    rec.release();
+    return it;
 }
 
 void TTbl::EraseRec(int32_t code)
@@ -198,19 +203,32 @@ void TTbl::PrepareDBCodes(TCodes* codes, TCodes* onlyHere, TCodes* inBoth, int32
 
 size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
 {
+    // A locked table is written for the whole block: the record factory and the slave readers
+    // then re-enter the lock cheaply instead of taking it once per record.
+    std::optional<TLockCtr> lock;
+    if (TMultiReadExclusiveWriteSynchronizer* sync = TableSync())
+        lock.emplace(sync, lkWrite);
     const size_t count = buf.GetCount();
     TBufCursor cur = buf.At(4);
+    auto next = Records.begin();
+    int32_t previous = 0;
     for (size_t i = 0; i < count; ++i) {
         if (cur.Get<int8_t>(0) != TblInfo->Id)
             throw Exception("Код таблицы не совпадает");
         const int32_t code = TStreamUtil::ReadPK(cur);
-        // One lookup serves both the stored record and the place of a new one.
-        auto it = Records.lower_bound(code);
-        TRec* rec;
-        if (it != Records.end() && it->first == code)
-            rec = it->second;
-        else
-            rec = InsertNewRec(it, code);
+        // Blocks come in ascending code order: the place after the previous record is tried
+        // first, so that neither a stored record nor the place of a new one needs a tree search.
+        auto it = next;
+        const bool fits = (it == Records.end() || code <= it->first)
+            && (i == 0 ? it == Records.begin() : previous < code);
+        if (!fits)
+            it = Records.lower_bound(code);
+        if (it == Records.end() || it->first != code)
+            it = InsertNewRec(it, code);
+        TRec* rec = it->second;
+        // Stepping past the last record would climb the whole tree.
+        next = code == Records.rbegin()->first ? Records.end() : std::next(it);
+        previous = code;
         int32_t bits = 0;
         cur.Skip(BufToRec(cur, rec, &bits));
         if (changes)

@@ -67,9 +67,11 @@ public:
     TRecords Records;
 
 protected:
+    // The lock that guards the records, if the table has one.
+    virtual TMultiReadExclusiveWriteSynchronizer* TableSync() const { return nullptr; }
     std::unique_ptr<TRec> CreateOwnRec(int32_t code);
     // Inserts a new record of a code not held, at the position lower_bound gave.
-    TRec* InsertNewRec(TRecords::iterator hint, int32_t code);
+    TRecords::iterator InsertNewRec(TRecords::iterator hint, int32_t code);
     // Lock-free bodies shared by the locked and unlocked variants.
     int32_t WriteAll(TStream* stream, int32_t mask) const;
     template <class It> int32_t WriteListed(TStream* stream, It first, It last, int32_t mask) const;
@@ -98,6 +100,9 @@ public:
     AnsiString GetDescription() const;
 
     TMultiReadExclusiveWriteSynchronizer* Sync;
+
+protected:
+    TMultiReadExclusiveWriteSynchronizer* TableSync() const override { return Sync; }
 };
 
 // Dictionary row: a code, the deleted flag and its value text.

@@ -316,8 +316,9 @@ TEST(RecordReader, CasesOfFieldsKnownUnknownAndMalformed)
         if (c.error.empty()) {
             EXPECT_EQ(used, c.bytes.size()) << c.what;
             EXPECT_EQ(changes, c.changes) << c.what;
-            if (c.changes & foMain)
+            if (c.changes & foMain) {
                 EXPECT_EQ(rec.Code, 4) << c.what;
+            }
             if (c.check)
                 c.check(rec);
         }
