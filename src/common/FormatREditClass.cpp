@@ -235,7 +235,8 @@ void TFormatREdit::SetText(const UnicodeString& text)
         return;
     // A whole new text drops every earlier format.
     reentry_ = false;
-    setPlainText(text);
+    document()->setPlainText(text);
+    setCurrentCharFormat(QTextCharFormat());
     reentry_ = true;
     if (loading_)
         return;
@@ -272,7 +273,7 @@ void TFormatREdit::SelectionChange()
     if (loading_ || !reentry_)
         return;
     for (QAction* a : menu_->actions())
-        if (a->text() == QLatin1String("Копировать"))
+        if (a->text() == QStringLiteral("Копировать"))
             a->setEnabled(textCursor().hasSelection());
 }
 
@@ -368,6 +369,7 @@ void TFormatREdit::SetSelStart(int start)
     QTextCursor c = textCursor();
     c.setPosition(std::clamp(start, 0, std::max(0, document()->characterCount() - 1)));
     setTextCursor(c);
+    SelectionChange();
 }
 
 void TFormatREdit::SetSelLength(int length)
@@ -378,6 +380,7 @@ void TFormatREdit::SetSelLength(int length)
     c.setPosition(std::clamp(from + length, 0, std::max(0, document()->characterCount() - 1)),
                   QTextCursor::KeepAnchor);
     setTextCursor(c);
+    SelectionChange();
 }
 
 void TFormatREdit::miCopyClick()
