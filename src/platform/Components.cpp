@@ -127,6 +127,8 @@ TWindowState TForm::WindowState() const
 
 void TForm::SetWindowState(TWindowState state)
 {
+    if (WindowState() == wsNormal)
+        normal_ = QRect(pos(), size());
     minimized_ = state == wsMinimized;
     Qt::WindowStates s = windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (state == wsMinimized)
@@ -138,7 +140,8 @@ void TForm::SetWindowState(TWindowState state)
 
 QRect TForm::NormalBounds() const
 {
-    return normal_;
+    // A hidden widget gets its move and resize events only when shown: read it directly.
+    return WindowState() == wsNormal ? QRect(pos(), size()) : normal_;
 }
 
 void TForm::SetNormalBounds(const QRect& r)
