@@ -182,7 +182,6 @@ void TFmSysText::ShowText(const UnicodeString& text, int icon, int countdown, in
         resize(Panel->size());
         SetScreenPos();
         show();
-        raise();
         PlayNotifySound();
     } else {
         Panel->resize(FREText->width() + 85, Panel->height());
@@ -252,7 +251,6 @@ void TFmSysText::FrontTimerTimer()
 {
     QWidget* active = QApplication::activeWindow();
     if (isVisible() && active != ApplicationMainForm() && active != this) {
-        raise();
         FrontTimer->stop();
     }
 }
