@@ -11,7 +11,6 @@ class WFormatLabelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        TestApp();
         label.setFont(MakeFont("Tahoma", -14));
         label.SetWordWrap(true);
     }
@@ -21,6 +20,7 @@ protected:
         f.setBold(bold);
         return QFontMetrics(f).horizontalAdvance(s);
     }
+    QApplication* app = TestApp(); // before the label
     TWFormatLabel label;
 };
 
