@@ -13,31 +13,6 @@
 
 namespace {
 
-struct ColorName {
-    const char* name;
-    uint32_t value;
-};
-
-constexpr ColorName kColorNames[] = {
-    {"clBlack", 0x000000}, {"clMaroon", 0x000080}, {"clGreen", 0x008000}, {"clOlive", 0x008080},
-    {"clNavy", 0x800000}, {"clPurple", 0x800080}, {"clTeal", 0x808000}, {"clGray", 0x808080},
-    {"clSilver", 0xC0C0C0}, {"clRed", 0x0000FF}, {"clLime", 0x00FF00}, {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000}, {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00}, {"clWhite", 0xFFFFFF},
-    {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6}, {"clCream", 0xF0FBFF}, {"clMedGray", 0xA4A0A0},
-    {"clDefault", 0x20000000}, {"clNone", 0x1FFFFFFF},
-    {"clScrollBar", 0xFF000000}, {"clBackground", 0xFF000001}, {"clActiveCaption", 0xFF000002},
-    {"clInactiveCaption", 0xFF000003}, {"clMenu", 0xFF000004}, {"clWindow", 0xFF000005},
-    {"clWindowFrame", 0xFF000006}, {"clMenuText", 0xFF000007}, {"clWindowText", 0xFF000008},
-    {"clCaptionText", 0xFF000009}, {"clActiveBorder", 0xFF00000A}, {"clInactiveBorder", 0xFF00000B},
-    {"clAppWorkSpace", 0xFF00000C}, {"clHighlight", 0xFF00000D}, {"clHighlightText", 0xFF00000E},
-    {"clBtnFace", 0xFF00000F}, {"clBtnShadow", 0xFF000010}, {"clGrayText", 0xFF000011},
-    {"clBtnText", 0xFF000012}, {"clInactiveCaptionText", 0xFF000013}, {"clBtnHighlight", 0xFF000014},
-    {"cl3DDkShadow", 0xFF000015}, {"cl3DLight", 0xFF000016}, {"clInfoText", 0xFF000017},
-    {"clInfoBk", 0xFF000018}, {"clHotLight", 0xFF00001A}, {"clGradientActiveCaption", 0xFF00001B},
-    {"clGradientInactiveCaption", 0xFF00001C}, {"clMenuHighlight", 0xFF00001D}, {"clMenuBar", 0xFF00001E},
-};
-
-constexpr int32_t kWindowText = int32_t(0xFF000008u);
 
 // Text search and edits on document positions, as the rich edit offers them.
 int findText(const QTextDocument* doc, const QString& text, int start)
@@ -72,10 +47,10 @@ void insertText(QTextDocument* doc, const QString& text, int position)
     range(doc, position, 0).insertText(text);
 }
 
-void applyColor(QTextCursor& c, int32_t color)
+void applyColor(QTextCursor& c, TColor color)
 {
     QTextCharFormat f;
-    if (color == kWindowText || color == PlatformColor::Default || color == PlatformColor::None) {
+    if (color == clWindowText || color == clDefault || color == clNone) {
         // The automatic colour of the control.
         QTextCursor it(c);
         const int from = c.selectionStart(), to = c.selectionEnd();
@@ -117,7 +92,8 @@ void parse(QTextDocument* doc, int fontHeight)
             continue;
         }
         if (tag.contains(QLatin1String("<COLOR="))) {
-            const int32_t color = TagColorValue(tag.mid(7, std::max(0, c - 8)));
+            // A value that is no number after all ("12AB") draws black.
+            const TColor color = TagColorValue(tag.mid(7, std::max(0, c - 8)));
             deleteText(doc, a, c);
             QTextCursor sel = range(doc, a, doc->characterCount());
             applyColor(sel, color);
@@ -162,35 +138,6 @@ void parse(QTextDocument* doc, int fontHeight)
 }
 
 } // namespace
-
-bool ColorNameToValue(const UnicodeString& name, int32_t& value)
-{
-    for (const ColorName& c : kColorNames) {
-        if (name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) {
-            value = int32_t(c.value);
-            return true;
-        }
-    }
-    return false;
-}
-
-int32_t TagColorValue(const UnicodeString& value)
-{
-    if (value.isEmpty())
-        return int32_t(0x80000000u);
-    if (value.at(0).isDigit() && value.at(0).unicode() < 128) {
-        bool ok = false;
-        int64_t v = 0;
-        if (value.startsWith(QLatin1String("0X"), Qt::CaseInsensitive))
-            v = value.mid(2).toLongLong(&ok, 16);
-        else
-            v = value.toLongLong(&ok, 10);
-        // Not a number after all ("12AB"): drawn black.
-        return ok ? int32_t(uint32_t(v)) : 0;
-    }
-    int32_t v = 0;
-    return ColorNameToValue(QStringLiteral("cl") + value, v) ? v : 0;
-}
 
 void RenderTagText(QTextDocument* doc, const UnicodeString& text, int fontHeight)
 {
@@ -301,7 +248,7 @@ void TFormatREdit::SetStyle(TFreStyle style)
         savedPalette_ = palette();
         savedFrameShape_ = frameShape();
         savedAutoFill_ = autoFillBackground();
-        SetColor(int32_t(0xFF00000Fu)); // clBtnFace
+        SetColor(clBtnFace);
         setFrameShape(QFrame::NoFrame);
     } else if (style == fresEdit && style_ == fresLabel) {
         setPalette(savedPalette_);
@@ -324,7 +271,7 @@ void TFormatREdit::SetFontHeight(int height)
     document()->setDefaultFont(f);
 }
 
-void TFormatREdit::SetColor(int32_t color)
+void TFormatREdit::SetColor(TColor color)
 {
     QPalette pal = palette();
     const QColor c = ColorToQColor(color, pal.color(QPalette::Base));

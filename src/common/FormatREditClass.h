@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Graphics.h"
 #include "platform/Types.h"
 
 #include <QFont>
@@ -8,13 +9,6 @@
 class QMenu;
 class QAction;
 class QTextDocument;
-
-// Colour of a "<COLOR=" tag value (the text between "=" and ">", any case): empty gives
-// 0x80000000, a leading digit a decimal or "0X" hexadecimal number, anything else a colour name
-// without its "cl" prefix (black when unknown).
-int32_t TagColorValue(const UnicodeString& value);
-// The colour name table of the class library ("clRed" ...): false when the name is unknown.
-bool ColorNameToValue(const UnicodeString& name, int32_t& value);
 
 // Renders a tagged text into a document: the text is put in as plain text and the tags are turned
 // into character formats and removed. `fontHeight` is the negative pixel height of the base font
@@ -45,7 +39,7 @@ public:
     void SetFontHeight(int height);
 
     // Colour of the control's background (class-library colour value).
-    void SetColor(int32_t color);
+    void SetColor(TColor color);
 
     // Text operations on 0-based positions of the control's text.
     int FindTextLocal(const UnicodeString& text, int start) const;

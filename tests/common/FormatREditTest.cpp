@@ -116,18 +116,6 @@ TEST_F(FormatREditTest, ColourRunsToTheEndOrTheNextColourTag)
     EXPECT_EQ(colorAt(*edit, 0), SystemColor(0));
 }
 
-TEST_F(FormatREditTest, ColourValuesOfTags)
-{
-    EXPECT_EQ(TagColorValue(""), int32_t(0x80000000u));
-    EXPECT_EQ(TagColorValue("RED"), 0x0000FF);
-    EXPECT_EQ(TagColorValue("maroon"), 0x000080);
-    EXPECT_EQ(TagColorValue("0X8B0000"), 0x8B0000);
-    EXPECT_EQ(TagColorValue("11524010"), 11524010);
-    EXPECT_EQ(TagColorValue("HIGHLIGHT"), int32_t(0xFF00000Du));
-    EXPECT_EQ(TagColorValue("Cyan"), 0);
-    EXPECT_EQ(TagColorValue("12AB"), 0);
-}
-
 TEST_F(FormatREditTest, SmallAndBigFollowTheControlFont)
 {
     edit->SetFontHeight(-15);
