@@ -106,7 +106,7 @@ namespace {
 
 TcxCellPainter& defaultPainter()
 {
-    static TcxCellPainter p = [](const TcxCellPaint& c) {
+    static TcxCellPainter p = [](const TcxCellPaint& c) -> bool {
         QString t = c.Text;
         t.replace(QChar(0x0B), QChar(' '));
         c.Painter->setFont(c.Font);
@@ -116,6 +116,7 @@ TcxCellPainter& defaultPainter()
         const QRect r = c.Rect.adjusted(2, 0, -2, 0);
         c.Painter->drawText(r, int(a | Qt::AlignVCenter),
                             QFontMetrics(c.Font).elidedText(t, Qt::ElideRight, r.width()));
+        return true;
     };
     return p;
 }
@@ -177,9 +178,13 @@ public:
         p->setPen(ColorToQColor(list_->GridLineColor()));
         p->drawLine(r.right(), r.top(), r.right(), r.bottom());
         p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
-        TcxCellPaint c{p, r.adjusted(0, 0, -1, -1), n->Texts(index.column()), font, text, col->Alignment};
-        const TcxCellPainter& painter = list_->CellPainter() ? list_->CellPainter() : defaultPainter();
-        painter(c);
+        const TcxCellPaint c{p, r.adjusted(0, 0, -1, -1), n->Texts(index.column()), font, text, col->Alignment,
+                             col, n};
+        const TcxCellPainter& own = list_->CellPainter();
+        if (!own || !own(c)) {
+            p->setClipRect(c.Rect);
+            defaultPainter()(c);
+        }
         p->restore();
     }
 

@@ -122,17 +122,20 @@ private:
     bool selected_ = false;
 };
 
-// Draws one cell. The default one draws the cell text in one line; the program installs the
-// two-line drawing of its lists.
+// Draws one cell over its filled background. A list's own painter returns false to leave a cell
+// to the default drawing; the default one draws the text in one line unless the program installs
+// its two-line drawing.
 struct TcxCellPaint {
     class QPainter* Painter;
     QRect Rect;            // cell rectangle without the grid lines
     QString Text;
-    QFont Font;
+    QFont Font;            // the column's content style font
     QColor TextColor;
     int Alignment;         // 0 left, 1 right, 2 centre
+    const TcxTreeListColumn* Column;
+    const TcxTreeListNode* Node;
 };
-using TcxCellPainter = std::function<void(const TcxCellPaint&)>;
+using TcxCellPainter = std::function<bool(const TcxCellPaint&)>;
 
 class TcxTreeList : public QTreeView {
     Q_OBJECT

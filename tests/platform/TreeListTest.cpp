@@ -239,7 +239,10 @@ TEST_F(TreeListTest, CellsDrawStyleColoursAndGridLines)
 TEST_F(TreeListTest, SecondLineOfACellGoesToTheCellPainter)
 {
     std::vector<QString> painted;
-    list->SetCellPainter([&](const TcxCellPaint& c) { painted.push_back(c.Text); });
+    list->SetCellPainter([&](const TcxCellPaint& c) {
+        painted.push_back(c.Text);
+        return c.Column == name; // the code column falls back to the default drawing
+    });
     add(QString("first") + QChar(0x0B) + "second", 1);
     showList();
     list->viewport()->grab();
