@@ -759,38 +759,62 @@ void TcxTreeList::OnHeaderClicked(int logical)
 
 namespace {
 
-int compareValues(const QVariant& a, const QVariant& b)
+bool isNumeric(const QVariant& v)
 {
-    const auto numeric = [](const QVariant& v) {
-        switch (v.typeId()) {
-        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
-        case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
-            return true;
-        default:
-            return false;
-        }
-    };
-    if (numeric(a) && numeric(b)) {
-        const double x = a.toDouble(), y = b.toDouble();
-        return x < y ? -1 : (x > y ? 1 : 0);
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
+        return true;
+    default:
+        return false;
     }
-    return QString::compare(a.toString(), b.toString(), Qt::CaseInsensitive);
 }
 
 } // namespace
 
 void TcxTreeList::SortChildren(TcxTreeListNode* n, const std::vector<TcxTreeListColumn*>& keys)
 {
-    std::stable_sort(n->children_.begin(), n->children_.end(), [&keys](const auto& a, const auto& b) {
+    // Keys are read once per node, not once per comparison.
+    struct Key {
+        bool numeric;
+        double number;
+        QString text;
+    };
+    const size_t count = n->children_.size();
+    std::vector<std::vector<Key>> keyOf(count);
+    for (size_t i = 0; i < count; ++i) {
+        keyOf[i].reserve(keys.size());
         for (const TcxTreeListColumn* k : keys) {
-            int c = compareValues(a->Values(k->Index()), b->Values(k->Index()));
-            if (k->SortOrder() == soDescending)
+            const QVariant v = n->children_[i]->Values(k->Index());
+            const bool numeric = isNumeric(v);
+            keyOf[i].push_back({numeric, numeric ? v.toDouble() : 0.0, numeric ? QString() : v.toString()});
+        }
+    }
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const Key& x = keyOf[a][k];
+            const Key& y = keyOf[b][k];
+            int c;
+            if (x.numeric && y.numeric)
+                c = x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+            else
+                c = QString::compare(x.numeric ? QString::number(x.number) : x.text,
+                                     y.numeric ? QString::number(y.number) : y.text, Qt::CaseInsensitive);
+            if (keys[k]->SortOrder() == soDescending)
                 c = -c;
             if (c != 0)
                 return c < 0;
         }
         return false;
     });
+    std::vector<std::unique_ptr<TcxTreeListNode>> sorted;
+    sorted.reserve(count);
+    for (size_t i : order)
+        sorted.push_back(std::move(n->children_[i]));
+    n->children_ = std::move(sorted);
     for (auto& c : n->children_)
         if (!c->children_.empty())
             SortChildren(c.get(), keys);
