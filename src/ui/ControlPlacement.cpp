@@ -3,11 +3,10 @@
 #include "platform/Components.h"
 #include "platform/Exception.h"
 #include "platform/TreeList.h"
-#include "ui/RegKey.h"
+#include "link/Regutils.h"
+#include "platform/Registry.h"
 
 #include <algorithm>
-
-const UnicodeString RegBaseKey = QStringLiteral("\\Software\\Orvant\\MirvaleAuto");
 
 namespace {
 
@@ -46,8 +45,8 @@ void SaveControlPlacement(QWidget* control)
     const UnicodeString key = GetPlacementKey(control);
     if (key.isEmpty())
         return;
-    TRegKey reg;
-    if (!reg.Open(key, true))
+    TRegistry reg;
+    if (!reg.OpenKey(key, true))
         return;
     if (auto* form = qobject_cast<TForm*>(control)) {
         // The normal rectangle, also for a minimized or maximized form.
@@ -78,8 +77,8 @@ void LoadControlPlacement(QWidget* control, bool positionOnly)
     const UnicodeString key = GetPlacementKey(control);
     if (key.isEmpty())
         return;
-    TRegKey reg;
-    if (!reg.Open(key, false))
+    TRegistry reg;
+    if (!reg.OpenKeyReadOnly(key))
         return;
     if (reg.ValueExists(kLeft))
         control->move(reg.ReadInteger(kLeft), control->y());
@@ -110,8 +109,8 @@ void SaveColumnsLayout(TcxTreeList* list)
     const UnicodeString key = GetPlacementKey(list);
     if (key.isEmpty())
         return;
-    TRegKey reg;
-    if (!reg.Open(key, true))
+    TRegistry reg;
+    if (!reg.OpenKey(key, true))
         return;
     for (const QString& name : reg.GetValueNames())
         if (name.contains(QLatin1String("@Width")) || name.contains(QLatin1String("@ColIndex"))
@@ -136,8 +135,8 @@ void LoadColumnsLayout(TcxTreeList* list)
     const UnicodeString key = GetPlacementKey(list);
     if (key.isEmpty())
         return;
-    TRegKey reg;
-    if (!reg.Open(key, false))
+    TRegistry reg;
+    if (!reg.OpenKeyReadOnly(key))
         return;
     // Positions are applied from the leftmost on, so the saved order comes back whatever order
     // the store lists its values in.

@@ -12,6 +12,3 @@ void SaveControlPlacement(QWidget* control);
 void LoadControlPlacement(QWidget* control, bool positionOnly);
 void SaveColumnsLayout(TcxTreeList* list);
 void LoadColumnsLayout(TcxTreeList* list);
-
-// The program's per-user base key.
-extern const UnicodeString RegBaseKey;

@@ -3,11 +3,12 @@
 #include "platform/TreeList.h"
 #include "ui/BaseForm.h"
 #include "ui/ControlPlacement.h"
-#include "ui/RegKey.h"
+#include "platform/ConfigFolder.h"
+#include "platform/Registry.h"
 #include "../platform/QtTestApp.h"
 
 #include <QFrame>
-#include <QSettings>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -21,22 +22,22 @@ protected:
     {
         TestApp();
         ASSERT_TRUE(dir.isValid());
-        TRegKey::SetStoreFile(dir.filePath("registry.ini"));
+        qputenv(ConfigFolderVariable, dir.path().toUtf8());
         SetApplicationMainForm(nullptr);
     }
     void TearDown() override { SetApplicationMainForm(nullptr); }
 
     int read(const QString& key, const QString& name, int def = -99999)
     {
-        TRegKey k;
-        if (!k.Open(key, false) || !k.ValueExists(name))
+        TRegistry k; // a registry object of its own: what a restarted program reads
+        if (!k.OpenKeyReadOnly(key) || !k.ValueExists(name))
             return def;
         return k.ReadInteger(name);
     }
     void write(const QString& key, const QString& name, int v)
     {
-        TRegKey k;
-        ASSERT_TRUE(k.Open(key, true));
+        TRegistry k;
+        ASSERT_TRUE(k.OpenKey(key, true));
         k.WriteInteger(name, v);
     }
 
@@ -82,6 +83,8 @@ TEST_F(PlacementTest, FormBoundsAreSavedAndRestoredByName)
     EXPECT_EQ(read(base + "\\FmTest", "Width"), 500);
     EXPECT_EQ(read(base + "\\FmTest", "Height"), 320);
     EXPECT_EQ(read(base + "\\FmTest", "State"), 0);
+    EXPECT_TRUE(TRegistry::StoreFileName().startsWith(dir.path()));
+    EXPECT_TRUE(QFile::exists(TRegistry::StoreFileName()));
 
     TFmBase again(nullptr, "FmTest");
     EXPECT_EQ(again.pos(), QPoint(120, 80));
@@ -244,10 +247,11 @@ TEST_F(ColumnsLayoutTest, LoadHonoursTheOptionsAndSkipsUnknownColumns)
 
     // A value that is no integer is the store's error, passed to the caller.
     {
-        QSettings s(dir.filePath("registry.ini"), QSettings::IniFormat);
-        s.setValue("Software/Orvant/MirvaleAuto/FmList/FmList_TlList/clPhone@Width", "wide");
+        TRegistry r;
+        ASSERT_TRUE(r.OpenKey(key, true));
+        r.WriteString("clPhone@Width", "wide");
     }
-    EXPECT_THROW(LoadColumnsLayout(list), Exception);
+    EXPECT_THROW(LoadColumnsLayout(list), ERegistryException);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "common/FormatREditClass.h"
 #include "platform/TagText.h"
-#include "ui/RegKey.h"
+#include "platform/ConfigFolder.h"
+#include "platform/Registry.h"
 #include "ui/SysTextForm.h"
 #include "../platform/QtTestApp.h"
 
@@ -20,7 +21,7 @@ protected:
     {
         TestApp();
         ASSERT_TRUE(dir.isValid());
-        TRegKey::SetStoreFile(dir.filePath("registry.ini"));
+        qputenv(ConfigFolderVariable, dir.path().toUtf8());
         TFmSysText::SetSoundPlayer([this] { ++sounds; });
         popup = new TFmSysText(nullptr);
         FmSysText = popup;
