@@ -1,24 +1,13 @@
 #include "ui/DmResource.h"
 
+#include "common/GraphicsQt.h"
+#include "common/VisualgadgetWidgets.h"
 #include "platform/Components.h"
 
 #include <QApplication>
 #include <QStyle>
 
 namespace {
-
-constexpr int32_t clDefault = 0x20000000;
-constexpr int32_t clWindow = int32_t(0xFF000005u);
-constexpr int32_t clWindowText = int32_t(0xFF000008u);
-constexpr int32_t clHighlight = int32_t(0xFF00000Du);
-constexpr int32_t clHighlightText = int32_t(0xFF00000Eu);
-constexpr int32_t clBlack = 0x000000;
-constexpr int32_t clMaroon = 0x000080;
-constexpr int32_t clGreen = 0x008000;
-constexpr int32_t clNavy = 0x800000;
-constexpr int32_t clPurple = 0x800080;
-constexpr int32_t clTeal = 0x808000;
-constexpr int32_t clMedGray = 0xA4A0A0;
 
 // The design font of the styles; Tahoma stands for an installed font (InstallFontSubstitutes).
 void design(TcxStyle& s, int32_t color, int32_t textColor, int height, bool bold)
@@ -47,6 +36,8 @@ TDMResources::TDMResources(QObject* owner)
 {
     setObjectName(QStringLiteral("DMResources"));
     SetOwner(this, owner);
+    // Every list of the program draws its cells in two lines where a text holds U+000B.
+    InstallTwoLineCells();
 
     // Design values.
     design(csBackProt, clDefault, clDefault, 0, false);
@@ -124,4 +115,11 @@ TcxStyle* TDMResources::StyleByName(const QString& name)
         if (s->Name == name)
             return s;
     return nullptr;
+}
+
+TFont TextStyleFont(const TcxStyle& style)
+{
+    TFont f = style.FontAssigned ? FromQFont(style.Font, style.TextColor) : TFont();
+    f.Color = style.TextColor;
+    return f;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "common/Graphics.h"
 #include "platform/TreeList.h"
 
 #include <QIcon>
@@ -52,6 +53,10 @@ public:
     TcxTreeListStyleSheet cxTLSProt;
     TcxTreeListStyleSheet cxTLSList;
 };
+
+// A text style as the tag-text builders take it: its text colour and its font (they use only the
+// bold, italic and underline bits).
+TFont TextStyleFont(const TcxStyle& style);
 
 // Grid lines of every list of the program, both ways.
 constexpr int32_t ListGridLineColor = 11524010;

@@ -76,6 +76,12 @@ bool passedOn(const QKeyEvent* k)
 
 } // namespace
 
+QString TFmSysText::SoundFile()
+{
+    initResources();
+    return QStringLiteral(":/sounds/10100.wav");
+}
+
 void TFmSysText::SetSoundPlayer(std::function<void()> player)
 {
     soundPlayer() = std::move(player);

@@ -35,6 +35,8 @@ public:
 
     // Plays the notification sound; tests count the plays instead.
     static void SetSoundPlayer(std::function<void()> player);
+    // The notification sound (a short WAVE file among the program's resources).
+    static QString SoundFile();
 
     QFrame* Panel;
     QLabel* Img;

@@ -224,6 +224,9 @@ TEST_F(TreeListTest, CellsDrawStyleColoursAndGridLines)
     content.TextColor = 0x0000FF;
     TcxTreeListStyleSheet sheet{"cxTLSList", "Список", &back, &content, nullptr, nullptr, nullptr};
     list->SetStyleSheet(&sheet);
+    TcxStyle codeStyle("csColCode");
+    codeStyle.Color = 0x00FFFF; // yellow
+    code->ContentStyle = &codeStyle;
     list->SetDefaultRowHeight(21);
     auto* n = add("", 1);
     n->SetTexts(code->Index(), "");
@@ -234,6 +237,19 @@ TEST_F(TreeListTest, CellsDrawStyleColoursAndGridLines)
     EXPECT_EQ(img.pixelColor(r.center()), QColor(0xEB, 0xF5, 0xF0));           // content colour
     EXPECT_EQ(img.pixelColor(r.center().x(), r.bottom()), QColor(0xAA, 0xD7, 0xAF)); // 11524010
     EXPECT_EQ(img.pixelColor(r.right(), r.center().y()), QColor(0xAA, 0xD7, 0xAF));
+    // A column's content style overrides the sheet.
+    const QRect rc = list->visualRect(list->IndexOfNode(n, code->Index()));
+    EXPECT_EQ(img.pixelColor(rc.center()), QColor(255, 255, 0));
+    // Selected rows take the sheet's selection style, or its inactive style without the focus.
+    TcxStyle sel("csSel"), inactive("csInactive");
+    sel.Color = 0x0000FF;
+    inactive.Color = 0xE9E4D9;
+    sheet.Selection = &sel;
+    sheet.Inactive = &inactive;
+    n->SetSelected(true);
+    list->clearFocus();
+    const QImage img2 = list->viewport()->grab().toImage();
+    EXPECT_EQ(img2.pixelColor(r.center()), QColor(0xD9, 0xE4, 0xE9));
 }
 
 TEST_F(TreeListTest, SecondLineOfACellGoesToTheCellPainter)

@@ -1,3 +1,4 @@
+#include "common/Utilslib.h"
 #include "ui/DmResource.h"
 #include "../platform/QtTestApp.h"
 
@@ -39,6 +40,19 @@ TEST_F(DmResourceTest, RunTimeColoursReplaceTheDesign)
     EXPECT_TRUE(dm.csTLHeader.Font.bold());
     EXPECT_EQ(dm.csTLHeader.FontHeight(), -11);
     EXPECT_EQ(dm.StyleByName("csColAddr"), &dm.csColAddr);
+}
+
+TEST_F(DmResourceTest, TextStylesFeedTheTagBuilders)
+{
+    TDMResources dm;
+    const TFont reg = TextStyleFont(dm.csColRegNum);
+    EXPECT_TRUE(reg.Has(fsBold));
+    EXPECT_FALSE(reg.Has(fsItalic));
+    EXPECT_EQ(reg.Color, 0x8B0000);
+    EXPECT_EQ(FormatTagTextColor(dm.csColRegNum.TextColor, "A123BC", &reg), "<b><COLOR=9109504>A123BC</b>");
+    const TFont type = TextStyleFont(dm.csColType); // no font of its own
+    EXPECT_EQ(type.Style, 0);
+    EXPECT_EQ(type.Color, 0xFF3DC5);
 }
 
 TEST_F(DmResourceTest, StyleSheetsOfListsAndProtocols)

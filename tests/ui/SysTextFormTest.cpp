@@ -5,6 +5,7 @@
 #include "ui/SysTextForm.h"
 #include "../platform/QtTestApp.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
@@ -220,6 +221,15 @@ TEST_F(SysTextFormTest, CountdownCountsToClose)
     popup->ShowText("x", IDI_HAND, 2, 0, true);
     EXPECT_FALSE(popup->isVisible());
     EXPECT_EQ(popup->ModalResult(), mrOk);
+}
+
+TEST_F(SysTextFormTest, NotificationSoundIsAWaveResource)
+{
+    QFile f(TFmSysText::SoundFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray head = f.read(12);
+    EXPECT_EQ(head.left(4), "RIFF");
+    EXPECT_EQ(head.mid(8, 4), "WAVE");
 }
 
 TEST_F(SysTextFormTest, DestroyingThePopupClearsTheGlobal)
