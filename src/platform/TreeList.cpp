@@ -31,8 +31,12 @@ class TcxTreeListModel : public QAbstractItemModel {
 public:
     explicit TcxTreeListModel(TcxTreeList* list) : QAbstractItemModel(list), list_(list) {}
 
+    // While the list is in an update the model is being reset: the view gets nothing, so it never
+    // reaches nodes that the update has freed.
     QModelIndex index(int row, int column, const QModelIndex& parent) const override
     {
+        if (list_->IsUpdating())
+            return {};
         const TcxTreeListNode* p = parent.isValid() ? node(parent) : list_->Root();
         if (!p || row < 0 || size_t(row) >= p->shown_.size() || column < 0 || column >= columnCount({}))
             return {};
@@ -40,6 +44,8 @@ public:
     }
     QModelIndex parent(const QModelIndex& child) const override
     {
+        if (list_->IsUpdating())
+            return {};
         const TcxTreeListNode* n = node(child);
         if (!n || !n->parent_ || n->parent_ == list_->Root())
             return {};
@@ -47,7 +53,7 @@ public:
     }
     int rowCount(const QModelIndex& parent) const override
     {
-        if (parent.column() > 0)
+        if (parent.column() > 0 || list_->IsUpdating())
             return 0;
         const TcxTreeListNode* p = parent.isValid() ? node(parent) : list_->Root();
         return p ? int(p->shown_.size()) : 0;
@@ -55,6 +61,8 @@ public:
     int columnCount(const QModelIndex&) const override { return list_->ColumnCount(); }
     QVariant data(const QModelIndex& i, int role) const override
     {
+        if (list_->IsUpdating())
+            return {};
         const TcxTreeListNode* n = node(i);
         if (!n)
             return {};
@@ -134,6 +142,8 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
     {
+        if (list_->IsUpdating())
+            return;
         const TcxTreeListNode* n = TcxTreeListModel::node(index);
         if (!n || index.column() >= list_->ColumnCount())
             return;
