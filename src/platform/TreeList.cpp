@@ -486,6 +486,13 @@ void TcxTreeList::EndUpdate()
 {
     if (updateLock_ == 0 || --updateLock_ > 0)
         return;
+    // A sorted list stays sorted whatever the update added or changed.
+    std::vector<TcxTreeListColumn*> keys;
+    for (auto& c : columns_)
+        if (c->sortOrder_ != soNone)
+            keys.push_back(c.get());
+    if (!keys.empty())
+        SortChildren(root_.get(), keys);
     RebuildShown(root_.get());
     model_->endResetModel();
     header()->restoreState(savedHeader_);
@@ -832,20 +839,13 @@ void TcxTreeList::SortChildren(TcxTreeListNode* n, const std::vector<TcxTreeList
 
 void TcxTreeList::Resort()
 {
-    std::vector<TcxTreeListColumn*> keys;
-    for (auto& c : columns_)
-        if (c->sortOrder_ != soNone)
-            keys.push_back(c.get());
-    int indicator = -1;
-    if (!keys.empty()) {
-        indicator = keys.front()->Index();
-        SortChildren(root_.get(), keys);
-    }
-    header()->setSortIndicatorShown(indicator >= 0);
-    if (indicator >= 0)
-        header()->setSortIndicator(indicator, keys.front()->SortOrder() == soAscending ? Qt::AscendingOrder
-                                                                                      : Qt::DescendingOrder);
-    StructureChanged();
+    const auto lead = std::find_if(columns_.begin(), columns_.end(),
+                                   [](const auto& c) { return c->sortOrder_ != soNone; });
+    header()->setSortIndicatorShown(lead != columns_.end());
+    if (lead != columns_.end())
+        header()->setSortIndicator((*lead)->Index(), (*lead)->SortOrder() == soAscending ? Qt::AscendingOrder
+                                                                                        : Qt::DescendingOrder);
+    StructureChanged(); // sorts when the update ends
 }
 
 void TcxTreeList::SetStyleSheet(TcxTreeListStyleSheet* sheet)

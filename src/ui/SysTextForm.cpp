@@ -288,6 +288,9 @@ void TFmSysText::FormHide()
         qApp->removeEventFilter(this);
         hooked_ = false;
     }
+    // The operator goes on in the window the notice stood beside.
+    if (anchor_ && QApplication::activeWindow() == this)
+        anchor_->activateWindow();
 }
 
 void TFmSysText::FormActivate()

@@ -123,6 +123,14 @@ TEST_F(TreeListTest, SelectionSurvivesSortingAndUpdates)
     EXPECT_FALSE(list->selectionModel()->isRowSelected(1, {}));
     EXPECT_TRUE(list->selectionModel()->isRowSelected(2, {}));
 
+    // Rows added to a sorted list take their sorted place.
+    add("d", 0);
+    list->BeginUpdate();
+    add("e", 5);
+    add("f", -1);
+    list->EndUpdate();
+    EXPECT_EQ(shownNames(), (std::vector<QString>{"f", "d", "b", "c", "a", "e"}));
+
     // Deleting a selected node takes it out of the selection.
     b->Delete();
     ASSERT_EQ(list->SelectionCount(), 1);
