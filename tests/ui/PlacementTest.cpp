@@ -9,6 +9,7 @@
 
 #include <QFrame>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -252,6 +253,58 @@ TEST_F(ColumnsLayoutTest, LoadHonoursTheOptionsAndSkipsUnknownColumns)
         r.WriteString("clPhone@Width", "wide");
     }
     EXPECT_THROW(LoadColumnsLayout(list), ERegistryException);
+}
+
+} // namespace
+
+namespace {
+
+// The second half of the restart test, run in a process of its own.
+TEST(PlacementRestartChild, RestoresWhatTheFirstProcessSaved)
+{
+    if (qEnvironmentVariableIsEmpty("MIRVALE_RESTART_CHILD"))
+        GTEST_SKIP() << "runs only as the restarted program";
+    TestApp();
+    TFmBase form(nullptr, "FmRestart");
+    EXPECT_EQ(form.pos(), QPoint(70, 90));
+    EXPECT_EQ(form.size(), QSize(640, 410));
+    auto* list = CreateControl<TcxTreeList>(&form, &form, "TlList");
+    list->CreateColumn("clA");
+    list->CreateColumn("clB");
+    LoadColumnsLayout(list);
+    EXPECT_EQ(list->ColumnByName("clA")->Width(), 210);
+    EXPECT_EQ(list->ColumnAtItemIndex(0)->Name(), "clB");
+    EXPECT_EQ(list->ColumnByName("clB")->SortOrder(), soAscending);
+}
+
+TEST(PlacementRestart, PlacementAndColumnLayoutSurviveARestart)
+{
+    TestApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    qputenv(ConfigFolderVariable, dir.path().toUtf8());
+    {
+        TFmBase form(nullptr, "FmRestart");
+        form.move(70, 90);
+        form.resize(640, 410);
+        auto* list = CreateControl<TcxTreeList>(&form, &form, "TlList");
+        list->CreateColumn("clA")->SetWidth(210);
+        list->CreateColumn("clB")->SetItemIndex(0);
+        list->ColumnByName("clB")->SetSortOrder(soAscending);
+        SaveColumnsLayout(list);
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("MIRVALE_RESTART_CHILD", "1");
+    env.insert(ConfigFolderVariable, dir.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=PlacementRestartChild.RestoresWhatTheFirstProcessSaved"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
 } // namespace
