@@ -112,6 +112,12 @@ TEST_F(FormatREditTest, ColourRunsToTheEndOrTheNextColourTag)
     // The window-text colour is the control's automatic colour.
     edit->SetText("<COLOR=WindowText>x");
     EXPECT_FALSE(formatAt(*edit, 0).hasProperty(QTextFormat::ForegroundBrush));
+    edit->SetText("<COLOR=Red>a<B>b</B>c<COLOR=WindowText>d<B>e</B><BR>f");
+    EXPECT_EQ(colorAt(*edit, 1), QColor(255, 0, 0));
+    EXPECT_EQ(formatAt(*edit, 1).fontWeight(), QFont::Bold);
+    for (int pos : {3, 4, 6})
+        EXPECT_FALSE(formatAt(*edit, pos).hasProperty(QTextFormat::ForegroundBrush)) << pos;
+    EXPECT_EQ(formatAt(*edit, 4).fontWeight(), QFont::Bold); // the style stays
     edit->SetText("<COLOR=>x");
     EXPECT_EQ(colorAt(*edit, 0), SystemColor(0));
 }
