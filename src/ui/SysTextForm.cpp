@@ -151,10 +151,13 @@ void TFmSysText::FormCreate()
 
 void TFmSysText::ShowText(const UnicodeString& text, int icon, int countdown, int number, bool noAnchor)
 {
-    anchor_ = nullptr;
-    if (!noAnchor) {
+    if (noAnchor) {
+        anchor_ = nullptr;
+    } else {
+        // A notice raised while this popup is active keeps the window the first one stood beside.
         QWidget* active = QApplication::activeWindow();
-        anchor_ = active == this ? nullptr : active;
+        if (active != this)
+            anchor_ = active;
     }
     setEnabled(true);
     setAttribute(Qt::WA_ShowWithoutActivating, false);

@@ -84,4 +84,14 @@ TEST_F(WFormatLabelTest, BreakAfterATagNeverSplitsIt)
     EXPECT_TRUE(t.at(cr - 1) == '>' || t.at(cr + 1) == '<') << t.toStdString();
 }
 
+TEST_F(WFormatLabelTest, TagAloneBeforeALineBreakCausesNoBreak)
+{
+    label.resize(widthOf("aaaa"), 20);
+    label.SetCaption("aaaa<B>\rcc</B>");
+    EXPECT_EQ(label.GetLabelText(), "aaaa<B>\rcc</B>");
+    // With text after the tag on that line, the line breaks before the tag.
+    label.SetCaption("aaaa<B>cc\rdd</B>");
+    EXPECT_EQ(label.GetLabelText(), "aaaa\r<B>cc\rdd</B>");
+}
+
 } // namespace
