@@ -155,8 +155,8 @@ public:
     TError Error;
 };
 
-// Where "Нет связи с сервером " takes the server's name from: the parameter file's Server member,
-// installed by whoever owns the parameter file. Without a source the name is empty.
+// Where "Нет связи с сервером " takes the server's name from: the parameter file's Server member
+// (TIniParam installs it). Without a source the name is empty.
 using TServerNameSource = UnicodeString (*)();
 void SetServerNameSource(TServerNameSource source);
 

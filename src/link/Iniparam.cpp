@@ -1,5 +1,6 @@
 #include "link/Iniparam.h"
 
+#include "link/Clientprotocol.h"
 #include "link/Configutils.h"
 #include "link/IniparamConfig.h"
 #include "platform/AtomicFile.h"
@@ -7,6 +8,7 @@
 #include "platform/IniFile.h"
 
 #include <QFileInfo>
+#include <atomic>
 
 
 const UnicodeString TIniParam::DEF_DB_PATH = QStringLiteral("/DATA/MirvaleAutoDB.FDB");
@@ -27,13 +29,33 @@ UnicodeString NoFolderText()
 
 }  // namespace
 
+namespace {
+
+std::atomic<const TIniParam*> g_active{nullptr};
+
+UnicodeString ActiveServerName()
+{
+    const TIniParam* p = g_active.load();
+    return p ? p->Server : UnicodeString();
+}
+
+}  // namespace
+
 TIniParam::TIniParam()
 {
+    g_active.store(this);
+    SetServerNameSource(&ActiveServerName);
     Folder = UserConfigFolder();
     if (Folder.isEmpty())
         return;
     // a failure shows at the first file access
     CreateFolderChain(Folder, 0700);
+}
+
+TIniParam::~TIniParam()
+{
+    const TIniParam* self = this;
+    g_active.compare_exchange_strong(self, nullptr);
 }
 
 UnicodeString TIniParam::GetFileName() const { return Folder + QStringLiteral("/MirvaleAuto.ini"); }

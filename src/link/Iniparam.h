@@ -22,7 +22,11 @@ public:
     static const UnicodeString DEF_SERVER_ADDR;
 
     // Finds the parameters folder (UserConfigFolder) and creates it (owner-only) when it is missing.
+    // The newest instance names the server in "Нет связи с сервером " (TSockResult::GetText).
     TIniParam();
+    ~TIniParam();
+    TIniParam(const TIniParam&) = delete;
+    TIniParam& operator=(const TIniParam&) = delete;
 
     void Load(TTypeParam type);
     void Save(TTypeParam type);

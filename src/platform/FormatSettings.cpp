@@ -91,11 +91,8 @@ void RoundDigits(DecimalRec& r, int keep)
             r.Digits[size_t(i)] = '0';
             --i;
         }
-        if (i < 0) {
-            r.Digits.insert(r.Digits.begin(), '1');
-            r.Digits.pop_back();
-            if (r.Digits.empty())
-                r.Digits = "1";
+        if (i < 0) {   // all nines: 0.999 -> 0.1 x 10 more
+            r.Digits = "1";
             ++r.Exponent;
         } else {
             ++r.Digits[size_t(i)];

@@ -1,5 +1,7 @@
 #include "link/Iniparam.h"
 
+#include "link/Clientprotocol.h"
+
 #include "platform/ConfigFolder.h"
 
 #include <gtest/gtest.h>
@@ -170,4 +172,16 @@ TEST_F(IniParamTest, FolderThatIsAFileRaisesWithItsName)
     } catch (const EIniParamError& e) {
         EXPECT_TRUE(e.Message().endsWith("'" + p.GetFileName() + "'"));
     }
+}
+
+TEST_F(IniParamTest, NoLinkTextNamesTheServerOfTheParameterFile)
+{
+    {
+        TIniParam p;
+        p.Load(tpClient);
+        EXPECT_EQ(TSockResult(rtNoLink, 0).GetText(), U("Нет связи с сервером 127.0.0.1"));
+        p.Server = U("gw.example");
+        EXPECT_EQ(TSockResult(rtNoLink, 0).GetText(), U("Нет связи с сервером gw.example"));
+    }
+    EXPECT_EQ(TSockResult(rtNoLink, 0).GetText(), U("Нет связи с сервером "));
 }
