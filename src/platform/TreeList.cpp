@@ -633,7 +633,9 @@ int TcxTreeList::SelectionCount() const
 std::vector<TcxTreeListNode*> TcxTreeList::SelectedNodes() const
 {
     if (selDirty_) {
-        std::erase_if(selOrder_, [](const auto& e) { return !e.first->selected_ || e.first->selSeq_ != e.second; });
+        // Entries of rows deselected since, or selected again later, go.
+        std::erase_if(selOrder_,
+                      [](const auto& e) { return !e.first->selected_ || e.first->selSeq_ != e.second; });
         selDirty_ = false;
     }
     std::vector<TcxTreeListNode*> r;
