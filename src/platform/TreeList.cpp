@@ -66,9 +66,14 @@ public:
         const TcxTreeListNode* n = node(i);
         if (!n)
             return {};
-        if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
-            QString t = n->Texts(i.column());
-            return role == Qt::DisplayRole ? t : t.replace(QChar(0x0B), QChar('\n'));
+        if (role == Qt::DisplayRole)
+            return n->Texts(i.column());
+        if (role == Qt::ToolTipRole) {
+            // Tool tips take text that looks like markup as rich text: the cell text is escaped,
+            // so it shows as written.
+            QString t = n->Texts(i.column()).toHtmlEscaped();
+            t.replace(QChar(0x0B), QLatin1String("<br>"));
+            return QString(QLatin1String("<qt>") + t + QLatin1String("</qt>"));
         }
         if (role == Qt::EditRole)
             return n->Values(i.column());

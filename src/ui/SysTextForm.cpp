@@ -103,6 +103,7 @@ TFmSysText::TFmSysText(QObject* owner)
     LbCount = CreateControl<QLabel>(this, Panel, QStringLiteral("LbCount"));
     LbCount->setGeometry(404, 11, 32, 36);
     LbCount->setAlignment(Qt::AlignCenter);
+    LbCount->setTextFormat(Qt::PlainText);
     LbCount->setFont(MakeFont(QStringLiteral("Tahoma"), -29, true));
     LbCount->setText(QStringLiteral("1"));
     LbCount->hide();

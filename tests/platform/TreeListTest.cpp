@@ -166,6 +166,14 @@ TEST_F(TreeListTest, HiddenRowsStayInTheList)
     EXPECT_EQ(list->IndexOfNode(d).row(), 1);
 }
 
+TEST_F(TreeListTest, CellTextFromOutsideIsNeverMarkup)
+{
+    auto* n = add(QString("<b>A&B</b>") + QChar(0x0B) + "<i>", 1);
+    const QModelIndex i = list->IndexOfNode(n, name->Index());
+    EXPECT_EQ(i.data(Qt::DisplayRole).toString(), QString("<b>A&B</b>") + QChar(0x0B) + "<i>");
+    EXPECT_EQ(i.data(Qt::ToolTipRole).toString(), "<qt>&lt;b&gt;A&amp;B&lt;/b&gt;<br>&lt;i&gt;</qt>");
+}
+
 TEST_F(TreeListTest, TagBelongsToEachList)
 {
     TcxTreeList other;
