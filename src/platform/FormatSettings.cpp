@@ -297,8 +297,9 @@ QString Render(const QString& section, const Picture& p, const DecimalRec& r, bo
             if (intSeen == 0)
                 for (int k = 0; k < extra; ++k)
                     putInt(k);
+            // placeholders after the exponent ("0E+00 #") have no digit of their own
             const int index = extra + intSeen;
-            if (index >= 0)
+            if (index >= 0 && index < intDigits.size())
                 putInt(index);
             ++intSeen;
         } else if ((c == u'0' || c == u'#') && point) {
