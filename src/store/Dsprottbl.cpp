@@ -16,6 +16,12 @@ TProtTbl::~TProtTbl()
     TProtTbl::Clear();
 }
 
+TProtTbl& TProtTbl::operator=(const TProtTbl& source)
+{
+    CopyFromTable(&source);
+    return *this;
+}
+
 void TProtTbl::Clear()
 {
     for (TProtRec* rec : Records)

@@ -22,6 +22,10 @@ class TProtTbl : public TBaseTbl {
 public:
     explicit TProtTbl(TTblInfo* info);
     ~TProtTbl() override;
+    // Copies the source's rows (CopyFromTable). Declared so that assigning one protocol table to
+    // another never copies the owning row pointers themselves.
+    TProtTbl& operator=(const TProtTbl& source);
+    using TBaseTbl::operator=;
 
     void Clear() override;
     int64_t GetTableSize() const override;

@@ -311,6 +311,28 @@ TEST(Contracts, SystemContractIsRefused)
               QStringLiteral("Попытка обращения к системному договору"));
 }
 
+TEST(Contracts, CopyCarriesItsAddressesAndPeople)
+{
+    TTblVehicle vehicles;
+    TTblContract contracts;
+    auto* stored = static_cast<TContract*>(contracts.AddNewRec(6));
+    stored->CONTRACT_NUMBER = "N-6";
+    static_cast<TAddressRec*>(stored->ADDRESS->AddNewRec(4))->ALTER_ADR = "Street";
+    static_cast<TPeople*>(stored->PEOPLE->AddNewRec(5))->STATUS = psContracted;
+
+    std::unique_ptr<TContract> copy(contracts.CreateRecInstance(6));
+    EXPECT_EQ(copy->CONTRACT_NUMBER, "N-6");
+    ASSERT_NE(copy->ADDRESS->GetRec(4), nullptr);
+    EXPECT_NE(copy->ADDRESS->GetRec(4), stored->ADDRESS->GetRec(4));
+    EXPECT_EQ(copy->GetTblAddress()->GetRecSafe(4)->ALTER_ADR, "Street");
+    ASSERT_NE(copy->PEOPLE->GetRec(5), nullptr);
+    EXPECT_EQ(copy->GetTblPeople()->GetRecSafe(5)->STATUS, psContracted);
+
+    // The copy is edited on its own.
+    copy->ADDRESS->EraseRec(4);
+    EXPECT_NE(stored->ADDRESS->GetRec(4), nullptr);
+}
+
 TEST(Vehicles, GetSafeVehicleNamesTheSource)
 {
     TTblVehicle vehicles;

@@ -193,6 +193,21 @@ TEST_F(ProtTblTest, CopyFromTableCopiesEveryRow)
     EXPECT_EQ(copy.Rows().size(), 3u);
 }
 
+TEST_F(ProtTblTest, AssignmentCopiesRowsInsteadOfSharingThem)
+{
+    Fill({{1, 1.25}, {2, 2.5}});
+    TTestProtTbl other(&info);
+    other = tbl;
+    ASSERT_EQ(other.Rows().size(), 2u);
+    EXPECT_NE(other.Rows()[0], tbl.Rows()[0]);
+    EXPECT_EQ(other.Rows()[1]->Code, 2);
+
+    tbl.Clear();  // the copy's rows stay valid
+    EXPECT_DOUBLE_EQ(other.Rows()[1]->Time, 2.5);
+    other = other;
+    EXPECT_EQ(other.Rows().size(), 2u);
+}
+
 TEST_F(ProtTblTest, CopyFromAKeyedTableEmptiesAndRaises)
 {
     class TKeyed : public TTbl {
