@@ -169,6 +169,7 @@ TEST(RecordFormat, EveryTypeRoundTripsAndCopies)
 
     // Key, NAME, TIME, LAT, CODE_MARK, KLADR, GROUPS (no count), BIN, PASSWORD, DELETED, CODE_COMPUTER,
     // then the people table: key, three names, DELETED.
+    EXPECT_EQ(tbl.GetTableSize(), tbl.GetRecSize(rec));
     EXPECT_EQ(tbl.GetRecSize(rec), 4 + (4 + 7) + 8 + 8 + 4 + 8 + 12 + 65 + (4 + 6) + 4 + 8 + (4 + (4 + 6) + 4 + 4 + 4));
 }
 
@@ -352,4 +353,18 @@ TEST(Records, FullNameTrimsEachPart)
     TRec r;
     EXPECT_EQ(r.GetCode(), 0);
     EXPECT_FALSE(r.IsDeleted());
+}
+
+TEST(RecordFormat, DefinitionOfUnknownTypeIsRefused)
+{
+    TTblInfo* info = MakeDictInfo();
+    // Type 5 names no type: built past MakeFld, as only a broken definition could be.
+    info->Fields.push_back(TFldDef("ODD", TFldType(5), 0, TFldMember::Bind<ftInt>(&TDictRec::Deleted), 103,
+                                   foMain));
+    std::unique_ptr<TTblInfo> owned(info);
+    TTestPeopleTbl tbl(info);
+    TDictRec a(1), b(2);
+    TStream s;
+    EXPECT_EQ(ErrorOf([&] { tbl.RecToStream(&a, &s, foMain, nullptr, rtAll); }), "Неизвестный тип поля 5");
+    EXPECT_EQ(ErrorOf([&] { tbl.CopyRec(&a, &b); }), "Неизвестный тип поля 5");
 }
