@@ -1,0 +1,258 @@
+#include "common/Utilslib.h"
+
+#include "common/Gadget.h"
+#include "platform/SysError.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+double GetEarthDistance(double lat1, double lon1, double lat2, double lon2)
+{
+    constexpr double Pi = 3.141592653589793;
+    constexpr long double OneBy180 = 1.0L / 180.0L;
+    // worked out in extended precision, kept as double
+    auto rad = [](double deg) { return double((long double)deg * Pi * OneBy180); };
+    const double f1 = rad(lat1), l1 = rad(lon1), f2 = rad(lat2), l2 = rad(lon2);
+    const double dPhi = std::fabs(f1 - f2);
+    const double dLambda = std::fabs(l1 - l2);
+    const double h = std::pow(std::sin(dPhi / 2), 2)
+                     + std::cos(f1) * std::cos(f2) * std::pow(std::sin(dLambda / 2), 2);
+    // h may exceed 1 by rounding for antipodal points; asin would give NaN there
+    return std::fabs(6371.0 * (2.0 * std::asin(std::sqrt(std::min(h, 1.0)))));
+}
+
+UnicodeString FormatTagText(const UnicodeString& colour, const UnicodeString& text, const TFont* font)
+{
+    const bool b = font && font->Has(fsBold);
+    const bool i = font && font->Has(fsItalic);
+    const bool u = font && font->Has(fsUnderline);
+    UnicodeString s;
+    if (b)
+        s += QStringLiteral("<b>");
+    if (i)
+        s += QStringLiteral("<i>");
+    if (u)
+        s += QStringLiteral("<u>");
+    s += QStringLiteral("<COLOR=") + colour + u'>' + text;
+    if (u)
+        s += QStringLiteral("</u>");
+    if (i)
+        s += QStringLiteral("</i>");
+    if (b)
+        s += QStringLiteral("</b>");
+    return s;
+}
+
+UnicodeString FormatTagTextColor(TColor colour, const UnicodeString& text, const TFont* font)
+{
+    return FormatTagText(QString::number(colour), text, font);
+}
+
+Extended StringToFloat(const UnicodeString& text)
+{
+    return StrToFloatAnySep(text);
+}
+
+UnicodeString FloatToString(Extended value, const UnicodeString& format)
+{
+    return FloatToStrDot(format, value);
+}
+
+UnicodeString ErrorToText(int code, bool keepLineEnd)
+{
+    return GetSysErrorText(code, keepLineEnd);
+}
+
+UnicodeString LastTextError(bool keepLineEnd)
+{
+    return ErrorToText(LastSysError(), keepLineEnd);
+}
+
+UnicodeString WSALastTextError()
+{
+    return ErrorToText(LastSysError(), true);
+}
+
+namespace {
+// Substrings of length len of `from` (each start position) and how many of them occur in `in`.
+void CountSubstrings(const char* from, size_t fromLen, const char* in, size_t inLen, size_t len,
+                     long long& total, long long& found)
+{
+    for (size_t p = 0; p + len <= fromLen; ++p) {
+        ++total;
+        for (size_t q = 0; q + len <= inLen; ++q) {
+            if (std::memcmp(from + p, in + q, len) == 0) {
+                ++found;
+                break;
+            }
+        }
+    }
+}
+}
+
+Extended Similarity(int maxLength, const char* a, const char* b)
+{
+    if (maxLength <= 0 || !a || !b)
+        return 0;
+    const size_t la = std::strlen(a), lb = std::strlen(b);
+    long long total = 0, found = 0;
+    for (size_t len = 1; len <= size_t(maxLength) && len <= la && len <= lb; ++len) {
+        CountSubstrings(b, lb, a, la, len, total, found);
+        CountSubstrings(a, la, b, lb, len, total, found);
+    }
+    return total == 0 ? Extended(0) : Extended(found) / Extended(total);
+}
+
+bool LikeText(const char* text, const char* pattern)
+{
+    if (!text)
+        return false;
+    if (!pattern)
+        return true;
+    if (*pattern == 0)
+        return *text == 0;
+    if (std::strcmp(pattern, "*") == 0)
+        return true;
+    if (*text == 0)
+        return false;
+    if (*pattern == '*')
+        return LikeText(text, pattern + 1) || LikeText(text + 1, pattern);
+    if (*pattern == '?' || *pattern == '_')
+        return LikeText(text + 1, pattern + 1);
+    return *text == *pattern && LikeText(text + 1, pattern + 1);
+}
+
+UnicodeString DelAllNoDigits(const UnicodeString& text)
+{
+    UnicodeString s;
+    for (QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            s += c;
+    return s;
+}
+
+UnicodeString DelLastSlash(const UnicodeString& text)
+{
+    return text.endsWith(u'\\') ? text.left(text.size() - 1) : text;
+}
+
+UnicodeString ShortGeoLabelToFull(const UnicodeString& abbreviation)
+{
+    static const struct {
+        const char16_t* shortName;
+        const char16_t* fullName;
+    } table[] = {
+        {u"б-р", u"бульвар"}, {u"высел", u"выселок"}, {u"гск", u"гаражно-строительный кооператив"},
+        {u"д", u"деревня"}, {u"днп", u"дачное некоммерческое партнерство"}, {u"дор", u"дорога"},
+        {u"жт", u""}, {u"кв-л", u"квартал"}, {u"км", u"километр"},
+        {u"лпх", u"личное подсобное хозяйство"}, {u"м", u""}, {u"мкр", u"микрорайон"},
+        {u"н/п", u"населенный пункт"}, {u"наб", u"набережная"}, {u"нп", u"населенный пункт"},
+        {u"п", u"поселок"}, {u"п/о", u""}, {u"п/р", u""}, {u"п/ст", u"полустанок"},
+        {u"пер", u"переулок"}, {u"пл", u"площадь"}, {u"пл-ка", u"площадка"}, {u"платф", u"платформа"},
+        {u"пр-кт", u"проспект"}, {u"рзд", u"разъезд"}, {u"с", u"село"}, {u"сл", u""},
+        {u"снт", u"садоводческое некоммерческое товарищество"}, {u"ст", u"станица"},
+        {u"стр", u"строение"}, {u"тер", u"территория"}, {u"туп", u"тупик"}, {u"ул", u"улица"},
+        {u"уч-к", u"участок"}, {u"ф/х", u"фермерское хозяйство"}, {u"х", u"хлзяйство"}, {u"ш", u"шоссе"},
+    };
+    static_assert(std::size(table) == 37);
+    const UnicodeString key = abbreviation.toLower();
+    for (const auto& e : table)
+        if (key == QString::fromUtf16(e.shortName))
+            return QString::fromUtf16(e.fullName);
+    return key;
+}
+
+int HexStringToBin(const UnicodeString& text, std::uint8_t* buffer, int maxCount)
+{
+    auto hex = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= u'0' && u <= u'9' ? u - u'0'
+             : u >= u'a' && u <= u'f' ? u - u'a' + 10
+             : u >= u'A' && u <= u'F' ? u - u'A' + 10 : -1;
+    };
+    int i = 0;
+    for (; i < maxCount && 2 * i + 2 <= text.size(); ++i) {
+        const int hi = hex(text[2 * i]);
+        const int lo = hex(text[2 * i + 1]);
+        if (hi < 0 || lo < 0)
+            break;
+        buffer[i] = std::uint8_t(hi << 4 | lo);
+    }
+    return i;
+}
+
+AnsiString Base64Encode(const std::uint8_t* bytes, unsigned count, bool urlSafe)
+{
+    const char* alphabet = urlSafe
+        ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
+        : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    AnsiString out;
+    out.reserve((count + 2) / 3 * 4);
+    for (unsigned i = 0; i < count; i += 3) {
+        const unsigned n = count - i < 3 ? count - i : 3;
+        std::uint32_t group = std::uint32_t(bytes[i]) << 16;
+        if (n > 1)
+            group |= std::uint32_t(bytes[i + 1]) << 8;
+        if (n > 2)
+            group |= bytes[i + 2];
+        out += alphabet[(group >> 18) & 63];
+        out += alphabet[(group >> 12) & 63];
+        out += n > 1 ? alphabet[(group >> 6) & 63] : '=';
+        out += n > 2 ? alphabet[group & 63] : '=';
+    }
+    return out;
+}
+
+UnicodeString IntToIPAddressString(std::uint32_t address)
+{
+    std::uint8_t b[4];
+    std::memcpy(b, &address, 4);   // network order: the first octet comes first in memory
+    return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
+}
+
+UnicodeString CheckListBoxToString(const ICheckList& list)
+{
+    UnicodeString s;
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.Checked(i))
+            AppendIntToList(s, list.ItemValue(i));
+    return s;
+}
+
+void CheckListBoxFromString(ICheckList& list, const UnicodeString& text)
+{
+    for (int i = 0; i < list.Count(); ++i)
+        list.SetChecked(i, false);
+    QString normal = text;
+    normal.replace(u',', u' ');
+    for (const QString& part : normal.split(u' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        int value = part.toInt(&ok);
+        if (!ok)
+            value = 0;
+        for (int i = 0; i < list.Count(); ++i) {
+            if (list.ItemValue(i) == value) {
+                list.SetChecked(i, true);
+                break;
+            }
+        }
+    }
+}
+
+UnicodeString TTypeUOO::GetName() const
+{
+    static const struct {
+        std::uint32_t code;
+        const char16_t* name;
+    } models[] = {
+        {1, u"МА-1"}, {2, u"МА-2"}, {11, u"МА-GSM 11"}, {12, u"МА-GSM 12"},
+        {21, u"МА-GPRS 21"}, {22, u"МА-GPRS 22"}, {23, u"МА-GPRS 23"}, {24, u"МА-GPRS 24"},
+        {31, u"МА-Трек 31"}, {41, u"МА-OBD 41"}, {42, u"МА-OBD 42"}, {43, u"МА-OBD 43"},
+        {51, u"МА-Спутник 51"}, {61, u"МА-Мини 61"}, {71, u"МА-Универсал 71"},
+    };
+    for (const auto& m : models)
+        if (m.code == Code)
+            return QString::fromUtf16(m.name);
+    return QStringLiteral("? ? ?");
+}

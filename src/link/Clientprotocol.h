@@ -1,0 +1,170 @@
+#pragma once
+// Frames of the server protocol, request items and request results.
+//
+// Request frame: 0x5F, request code, uint16 sequence, uint32 body length, body.
+// Answer frame:  0x5C, answer code, uint16 sequence echoed, uint32 body length, body.
+// Little-endian throughout; strings on the wire are Windows-1251.
+#include "platform/MemoryStream.h"
+#include "platform/Types.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Request, answer and error codes share one 8-bit range.
+using TReqAnsCode = uint8_t;
+
+enum : TReqAnsCode {
+    rqFirstPing = 1,
+    rqPing = 2,
+    rqAuthorisation = 3,
+    rqIdentification = 4,
+    rqRegistration = 5,
+    rqTable = 16,
+    rqChanges = 17,
+    rqLockRecord = 21,
+    rqCancelLockRecord = 22,
+    rqNewKey = 32,
+    rqUpdateRecord = 33,
+    rqDeleteRecord = 34,
+    rqCheckUnique = 37,
+};
+
+enum : TReqAnsCode {
+    anAuthorisation = 0x83,
+    anIdentification = 0x84,
+    anData = 0x90,          // table block (to 16) or change packet (to 17)
+    anNoChanges = 0x91,
+    anLockRecord = 0x95,
+    anNewKey = 0xA0,
+    anOK = 0xF0,
+    anError = 0xF1,         // int32 error code, string error text
+    anNotExchanged = 0xFE,  // local: no link, link lost or cancelled before sending
+    anLostPacket = 0xFF,    // local: the answer carried a later sequence number
+};
+
+enum : int {
+    erUnknownRequest = 1,
+    erServerBusy = 2,
+    erFatalDB = 3,
+    erVersion = 4,
+    erNotAuthorised = 5,
+    erCompConnected = 6,
+    erBadFormat = 16,
+    erUnknownTable = 17,
+    erBadLogin = 18,
+    erCompNotRegistered = 19,
+    erRecordLocked = 32,
+    erNotUnique = 33,
+    erNoOperator = 80,
+    erAdminAssigned = 81,
+    erLostPacket = 240,
+    erBadAnswer = 241,
+    erLinkStart = 255,
+};
+
+constexpr uint8_t FrameMarkerRequest = 0x5F;
+constexpr uint8_t FrameMarkerAnswer = 0x5C;
+constexpr size_t FrameHeaderSize = 8;
+
+struct TFrameHeader {
+    uint8_t Marker = 0;
+    uint8_t Code = 0;
+    uint16_t Sequence = 0;
+    uint32_t Length = 0;
+};
+
+// Decodes 8 header bytes.
+TFrameHeader ReadFrameHeader(const uint8_t* bytes);
+
+// (answer - request) as a signed 16-bit value: > 0 answer is ahead (a packet was lost),
+// < 0 it belongs to an earlier request, 0 it answers this one. Wraps at 65535.
+int SequenceDelta(uint16_t answerSequence, uint16_t itemSequence);
+
+enum TRqItemOwner : int32_t { rioLink = 0, rioCaller = 1 };
+enum TRqItemState : int32_t { risQueued = 0, risAnswered = 1, risCancelled = 2, risDone = 3 };
+
+// One request/answer exchange. The caller builds the request into Stream; the link thread sends it,
+// receives the answer into it and marks it done. Which thread touches what, and when, is the link's
+// business; the item itself is plain data.
+class TRqItem {
+public:
+    TRqItem(char code, TRqItemOwner owner);
+    ~TRqItem();
+    TRqItem(const TRqItem&) = delete;
+    TRqItem& operator=(const TRqItem&) = delete;
+
+    // Writes the body length and the sequence number into the header; position back to 0.
+    void Prepare();
+    bool IsDataChangePacket() const { return RqCode == rqChanges && AnsCode == anData; }
+
+    // Takes a received answer (body allocated with new[], owned from here on, null for length 0)
+    // and applies the sequence rule. Returns true when the item is answered (this answer or a
+    // later one: code replaced by 0xFF, body kept); false when the answer was an earlier
+    // request's: it is dropped and the next frame is to be awaited. State is left to the caller.
+    bool AcceptAnswer(uint8_t code, uint16_t sequence, uint32_t length, uint8_t* body);
+    // Stores error 241 with an empty text, as for a frame that does not start with 0x5C.
+    void SetBadAnswer();
+    // Stores a local answer code without a body (0xFE for an item that was not exchanged).
+    void SetLocalAnswer(uint8_t code);
+    void FreeAnswer();
+
+    int32_t Owner;
+    int32_t State = risQueued;
+    uint16_t Sequence = 0;
+    uint8_t RqCode;
+    TMemoryStream Stream;       // the whole request frame, header included
+    uint8_t AnsCode = 0;
+    uint32_t AnsLength = 0;
+    uint8_t* AnsData = nullptr;
+};
+
+// The fixed text of an error code (UTF-8); "Неизвестная ошибка" for codes without one.
+const char* GetRqErrorText(int code);
+
+// An error code with an optional own text; without one the code's fixed text is shown.
+class TError {
+public:
+    TError(int code = 0, const UnicodeString& text = UnicodeString());
+    TError(const TError&) = default;
+    TError& operator=(const TError&) = default;
+
+    UnicodeString GetText() const;
+
+    int32_t Code = 0;
+    AnsiString Text;            // Windows-1251
+};
+
+enum TResultType : int32_t { rtOK = 0, rtError = 1, rtCancel = 2, rtNoLink = 3, rtUnexpected = 4 };
+
+// The outcome of a request as its caller sees it; request functions return it and never throw.
+class TSockResult {
+public:
+    TSockResult() = default;
+    TSockResult(const TSockResult&) = default;
+    TSockResult& operator=(const TSockResult&) = default;
+    TSockResult(TReqAnsCode code, const UnicodeString& text);
+    explicit TSockResult(const TError& error);
+    TSockResult(TResultType type, int value);
+
+    bool IsOK() const { return Type == rtOK; }
+    UnicodeString GetText() const;
+    bool IsLockError() const { return Type == rtError && Error.Code == erRecordLocked; }
+
+    int32_t Type = rtOK;
+    int32_t Value = 0;
+    TError Error;
+};
+
+// Where "Нет связи с сервером " takes the server's name from: the parameter file's Server member
+// (TIniParam installs it). Without a source the name is empty.
+using TServerNameSource = UnicodeString (*)();
+void SetServerNameSource(TServerNameSource source);
+
+// Text of a link-loss reason: 1 the system's text of the socket error, 2 closed by the server,
+// 3 time-out. Safe on any thread.
+UnicodeString GetDisconnectReasonText(int reason, int socketError);
+
+// Waits up to ms milliseconds (0 just polls) until the socket is readable (kind 1), writable
+// (kind 2) or has an exceptional condition (other kinds). 1 ready, 0 time out, -1 failure
+// (errno tells why).
+int WaitSocket(int socket, int kind, int ms);

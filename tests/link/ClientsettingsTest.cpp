@@ -1,0 +1,149 @@
+#include "link/Clientsettings.h"
+
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
+#include "platform/FormatSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString U(const char* s) { return QString::fromUtf8(s); }
+
+// The separator of the operators' machines is the comma; the text must not depend on it.
+class SettingsText : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override { SetFormatLocale(QLocale(QString::fromLatin1(GetParam()))); }
+    void TearDown() override { ResetFormatLocale(); }
+};
+
+const char* const DefaultText =
+    "ShowSysCode=0\r\nLangChange=0\r\nMainProtDays=0\r\nMapLineType=0\r\nMinInterval=1\r\n"
+    "FontHeight=-14\r\nStopping=1\r\nStoppingTime=0\r\nNotWorkingTime=1\r\nWorkTimeFrom=0.375\r\n"
+    "WorkTimeTo=0.75\r\nWeekend=1\r\nHoliday=1\r\nCaseSense=1\r\nCircled=1\r\nSearchAllWords=1\r\n"
+    "SearchFullWord=1\r\nSearchStartType=1\r\nSearchResult=1\r\n\r\n";
+
+}  // namespace
+
+TEST_P(SettingsText, EmptyTextGivesDefaultsInFixedOrder)
+{
+    const TCSettings s{QString()};
+    EXPECT_EQ(s.GetCompParams(), QString::fromLatin1(DefaultText));
+    EXPECT_EQ(s.WorkingTimeStr(), U("с 9 часов 00 минут до 18 часов 00 минут"));
+}
+
+TEST_P(SettingsText, EveryFieldRoundTrips)
+{
+    TCSettings s{QString()};
+    s.ShowSysCode = true;
+    s.LangChange = true;
+    s.MainProtDays = 7;
+    s.MapLineType = 2;
+    s.MinInterval = 60;
+    s.FontHeight = -11;
+    s.Weekend = 3;
+    s.Holiday = 4;
+    s.Stopping = 5;
+    s.StoppingTime = 6;
+    s.NotWorkingTime = 0;
+    s.WorkTimeFrom = EncodeTime(8, 5, 0);
+    s.WorkTimeTo = EncodeTime(17, 30, 0);
+    s.CaseSense = false;
+    s.Circled = false;
+    s.SearchAllWords = 0;
+    s.SearchFullWord = 2;
+    s.SearchStartType = 0;
+    s.SearchResult = -3;
+    const QString text = s.GetCompParams();
+    EXPECT_EQ(text, U("ShowSysCode=1\r\nLangChange=1\r\nMainProtDays=7\r\nMapLineType=2\r\nMinInterval=60\r\n"
+                      "FontHeight=-11\r\nStopping=5\r\nStoppingTime=6\r\nNotWorkingTime=0\r\n"
+                      "WorkTimeFrom=0.336805555555556\r\nWorkTimeTo=0.729166666666667\r\nWeekend=3\r\n"
+                      "Holiday=4\r\nCaseSense=0\r\nCircled=0\r\nSearchAllWords=0\r\nSearchFullWord=2\r\n"
+                      "SearchStartType=0\r\nSearchResult=-3\r\n\r\n"));
+    const TCSettings r(text);
+    EXPECT_EQ(r.GetCompParams(), text);
+    EXPECT_EQ(r.ShowSysCode, true);
+    EXPECT_EQ(r.SearchResult, -3);
+    EXPECT_NEAR(r.WorkTimeFrom, s.WorkTimeFrom, 1e-12);
+    EXPECT_EQ(r.WorkingTimeStr(), U("с 8 часов 05 минут до 17 часов 30 минут"));
+}
+
+TEST_P(SettingsText, ExponentFormsReadBack)
+{
+    for (const double v : {1.5e-7, 1e-6, 1e20, -2.5e-9, 123456789012345678.0}) {
+        TCSettings s{QString()};
+        s.WorkTimeFrom = v;
+        const QString text = s.GetCompParams();
+        const TCSettings r(text);
+        EXPECT_NEAR(r.WorkTimeFrom, v, std::fabs(v) * 1e-14) << text.toStdString();
+        EXPECT_EQ(r.GetCompParams(), text);
+    }
+}
+
+TEST_P(SettingsText, ReaderAcceptsCommaAnyOrderAndExtras)
+{
+    const TCSettings s(U("junk line\nworktimefrom=0,5\r\nShowSysCode=2\rMinInterval=\r\nExtra=1\r\n"
+                         "ShowSysCode=0\r\n"));
+    EXPECT_DOUBLE_EQ(s.WorkTimeFrom, 0.5);
+    EXPECT_TRUE(s.ShowSysCode);          // first line with the name counts; not 0 is true
+    EXPECT_EQ(s.MinInterval, 1);         // empty value: default
+    const QString text = s.GetCompParams();
+    EXPECT_TRUE(text.contains("WorkTimeFrom=0.5\r\n"));
+    EXPECT_TRUE(text.startsWith("ShowSysCode=1\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, SettingsText, ::testing::Values("C", "ru_RU"));
+
+TEST(CSettings, BadValueRaisesAfterEarlierMembersAreRead)
+{
+    TCSettings s{QString()};
+    EXPECT_THROW(s.SetCompParams(U("FontHeight=-20\r\nMapLineType=3\r\nMinInterval=abc\r\n")), Exception);
+    EXPECT_EQ(s.MapLineType, 3);
+    EXPECT_EQ(s.FontHeight, -14);   // read after the bad key
+    EXPECT_EQ(s.MinInterval, 1);
+    EXPECT_THROW(TCSettings(U("WorkTimeTo=late")), Exception);
+    EXPECT_THROW(TCSettings(U("Circled=yes")), Exception);
+}
+
+TEST(Settings, WriteStringMovesTheLineToTheEnd)
+{
+    TSettings s(U("A=1\r\nB=2"));
+    s.WriteString("a", "3");
+    s.WriteString("a", "4");
+    EXPECT_EQ(s.GetText(), U("B=2\r\na=4\r\n\r\n"));
+    EXPECT_EQ(s.ReadString("A", "d"), QString("4"));
+    EXPECT_EQ(s.ReadString("C", "d"), QString("d"));
+}
+
+TEST(Settings, SetsAndLists)
+{
+    TSettings s{QString()};
+    s.WriteSetInt("Set", {5, -1, 3});
+    EXPECT_EQ(s.ReadString("Set", ""), QString("-1,3,5"));
+    std::set<int> set;
+    TSettings t(U("Set= 4, x,,2 \r\nList=1.5;2,25;;x;3\r\n"));
+    t.ReadSetInt("Set", set);
+    EXPECT_EQ(set, (std::set<int>{0, 2, 4}));
+    std::vector<double> list{9};
+    t.ReadListDbl("List", list);
+    EXPECT_EQ(list, (std::vector<double>{1.5, 2.25}));
+    SetFormatLocale(QLocale("ru_RU"));
+    s.WriteListDbl("List", {1.5, 2.004});
+    EXPECT_EQ(s.ReadString("List", ""), QString("1,50;2,00"));
+    s.ReadListDbl("List", list);
+    EXPECT_EQ(list, (std::vector<double>{1.5, 2.0}));
+    ResetFormatLocale();
+}
+
+TEST(Settings, DelimitedText)
+{
+    TSettings s(U("a\r\nb c\r\nq\"t\r\n\r\nx,y"));
+    EXPECT_EQ(s.GetDelimitedText(u','), U("a,\"b c\",\"q\"\"t\",,\"x,y\""));
+    TSettings r{QString()};
+    r.SetDelimitedText(s.GetDelimitedText(u','), u',');
+    EXPECT_EQ(r.Lines(), s.Lines());
+    r.SetDelimitedText(U("  one two,\"three, four\",last,"), u',');
+    EXPECT_EQ(r.Lines(), (QStringList{"one", "two", "three, four", "last", ""}));
+    TSettings single(U("\r\n"));
+    EXPECT_EQ(single.GetDelimitedText(u';'), QString("\"\""));
+}
