@@ -261,14 +261,16 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
                 bits |= foMain;
                 break;
             case ftString:
-                size = TStreamUtil::ReadString(cur, static_cast<AnsiString*>(def->Member.Addr(rec)), def->Size);
+                size = TStreamUtil::ReadString(cur, static_cast<AnsiString*>(def->Member.Addr(rec)),
+                                               def->Size);
                 bits |= foMain;
                 break;
             case ftCodes:
                 size = TStreamUtil::ReadCodes(cur, static_cast<TCodes*>(def->Member.Addr(rec)), def->Size);
                 break;
             case ftBinData:
-                size = TStreamUtil::ReadBinData(cur, static_cast<TBinData*>(def->Member.Addr(rec)), def->Size);
+                size = TStreamUtil::ReadBinData(cur, static_cast<TBinData*>(def->Member.Addr(rec)),
+                                                def->Size);
                 bits |= foMain;
                 break;
             case ftSlave:
@@ -295,11 +297,11 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
                 size = TStreamUtil::ReadCodes(cur, static_cast<TCodes*>(nullptr), 0);
                 break;
             case ftSlave:
-                throw Exception(QStringLiteral("В таблице ") + Num(TblInfo->Id) + QStringLiteral(" дочерняя таблица ")
-                                + Num(id) + QStringLiteral(" не найдена"));
+                throw Exception(QStringLiteral("В таблице ") + Num(TblInfo->Id)
+                                + QStringLiteral(" дочерняя таблица ") + Num(id) + QStringLiteral(" не найдена"));
             default:
-                throw Exception(QStringLiteral("В таблице ") + Num(TblInfo->Id) + QStringLiteral(" поле ") + Num(id)
-                                + QStringLiteral(" не найдено"));
+                throw Exception(QStringLiteral("В таблице ") + Num(TblInfo->Id) + QStringLiteral(" поле ")
+                                + Num(id) + QStringLiteral(" не найдено"));
             }
         }
         cur.Skip(size);
@@ -323,7 +325,8 @@ void TBaseTbl::CopyRec(const TBaseRec* source, TBaseRec* target) const
             std::memcpy(def.Member.Addr(target), def.Member.Addr(source), 8);
             break;
         case ftString:
-            TStreamUtilTempl<AnsiString>::CopyData(def.Value<AnsiString>(source), def.Value<AnsiString>(target));
+            TStreamUtilTempl<AnsiString>::CopyData(def.Value<AnsiString>(source),
+                                                   def.Value<AnsiString>(target));
             break;
         case ftCodes:
             TStreamUtilTempl<TCodes>::CopyData(def.Value<TCodes>(source), def.Value<TCodes>(target));

@@ -310,7 +310,8 @@ template <TFldType T, class R, class M> TFldMember TFldMember::Bind(M R::*member
         m.addr_ = &NoAddr;
         m.slave_ = &SlaveOf<R, M>;
     } else {
-        static_assert(std::is_same_v<M, typename TFldValue<T>::Type>, "member type does not fit the field type");
+        static_assert(std::is_same_v<M, typename TFldValue<T>::Type>,
+                      "member type does not fit the field type");
         m.addr_ = &AddrOf<R, M>;
         m.slave_ = &NoSlave;
     }

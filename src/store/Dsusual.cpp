@@ -231,6 +231,11 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
         previous = code;
         int32_t bits = 0;
         cur.Skip(BufToRec(cur, rec, &bits));
+        if (rec->Code != code) {
+            // A second key entry with another value: the map and the record must keep one code.
+            rec->Code = code;
+            ThrowFormatError();
+        }
         if (changes)
             changes->push_back(TChangeItem{code, bits | foMain});
     }

@@ -169,7 +169,9 @@ TEST(RecordFormat, EveryTypeRoundTripsAndCopies)
 
     // Key, NAME, TIME, LAT, CODE_MARK, KLADR, GROUPS (no count), BIN, PASSWORD, DELETED, CODE_COMPUTER,
     // then the people table: key, three names, DELETED.
-    EXPECT_EQ(tbl.GetRecSize(rec), 4 + (4 + 7) + 8 + 8 + 4 + 8 + 12 + 65 + (4 + 6) + 4 + 8 + (4 + (4 + 6) + 4 + 4 + 4));
+    EXPECT_EQ(tbl.GetTableSize(), tbl.GetRecSize(rec));
+    EXPECT_EQ(tbl.GetRecSize(rec),
+              4 + (4 + 7) + 8 + 8 + 4 + 8 + 12 + 65 + (4 + 6) + 4 + 8 + (4 + (4 + 6) + 4 + 4 + 4));
 }
 
 TEST(RecordFormat, MaskChoosesFieldsAndOrder)
@@ -277,8 +279,8 @@ TEST(RecordReader, CasesOfFieldsKnownUnknownAndMalformed)
          [](const TTestOwnerRec& r) { EXPECT_EQ(r.CODE_COMPUTER, TCodes{3}); }},
         {"field 2050 of another type still marks", head(2).field(2050, ftInt).i32(3).b, "", foMain | foComputer,
          [](const TTestOwnerRec& r) { EXPECT_TRUE(r.CODE_COMPUTER.empty()); }},
-        {"unknown slave", head(2).field(2060, ftSlave).i32(0).b, "В таблице 20 дочерняя таблица 2060 не найдена", 0,
-         nullptr},
+        {"unknown slave", head(2).field(2060, ftSlave).i32(0).b,
+         "В таблице 20 дочерняя таблица 2060 не найдена", 0, nullptr},
         {"unknown type", head(2).field(2061, 5).i32(0).b, "В таблице 20 поле 2061 не найдено", 0, nullptr},
         {"known field of unknown type", head(2).field(2001, 5).b, "В таблице 20 поле 2001 не найдено", 0, nullptr},
         {"first entry a known string", B().u8(20).i16(1).field(2001, ftString).str("A").b, "Ошибка в формате", 0,
@@ -352,4 +354,18 @@ TEST(Records, FullNameTrimsEachPart)
     TRec r;
     EXPECT_EQ(r.GetCode(), 0);
     EXPECT_FALSE(r.IsDeleted());
+}
+
+TEST(RecordFormat, DefinitionOfUnknownTypeIsRefused)
+{
+    TTblInfo* info = MakeDictInfo();
+    // Type 5 names no type: built past MakeFld, as only a broken definition could be.
+    info->Fields.push_back(TFldDef("ODD", TFldType(5), 0, TFldMember::Bind<ftInt>(&TDictRec::Deleted), 103,
+                                   foMain));
+    std::unique_ptr<TTblInfo> owned(info);
+    TTestPeopleTbl tbl(info);
+    TDictRec a(1), b(2);
+    TStream s;
+    EXPECT_EQ(ErrorOf([&] { tbl.RecToStream(&a, &s, foMain, nullptr, rtAll); }), "Неизвестный тип поля 5");
+    EXPECT_EQ(ErrorOf([&] { tbl.CopyRec(&a, &b); }), "Неизвестный тип поля 5");
 }

@@ -56,7 +56,8 @@ TEST(StreamUtil, WritersCutToLimitAndAppendAtEnd)
     TStreamUtil::WriteCodes(&s, TCodes{}, 0);
     TStreamUtil::WriteString(&s, "ABCDEF", 2);
     TStreamUtil::WriteCodes(&s, TCodes{9, 5, 1}, 2);
-    EXPECT_EQ(StreamBytes(s), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'A', 'B', 2, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0}));
+    EXPECT_EQ(StreamBytes(s), (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'A', 'B',
+                                     2, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0}));
     EXPECT_EQ(s.Position(), s.Size());
 
     TStream b;
@@ -152,7 +153,8 @@ TEST(StreamUtil, BoundedReadersRejectShortOrHostileInput)
         {"code list negative", {0x00, 0x00, 0x00, 0x80},
          [](const TBufCursor& c) { TCodeList l; TStreamUtil::ReadCodes(c, &l); }},
         {"codes count short", {1, 0}, [](const TBufCursor& c) { TStreamUtil::ReadCodes(c, nullptr, 0); }},
-        {"bin data short", Bytes(64, 0), [](const TBufCursor& c) { TBinData b; TStreamUtil::ReadBinData(c, &b, 0); }},
+        {"bin data short", Bytes(64, 0),
+         [](const TBufCursor& c) { TBinData b; TStreamUtil::ReadBinData(c, &b, 0); }},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorOf([&] { c.read(Cur(c.bytes)); }), format) << c.what;

@@ -200,6 +200,16 @@ TEST(TableBlock, ReaderUpdatesStoredRecordsAndReportsChanges)
     EXPECT_TRUE(tbl.GetRecSafe(3)->IsDeleted());
     EXPECT_EQ(changes, (TChangeList{{77, 4097}, {2, 1}, {3, 1}}));
 
+    // A record that carries its key twice keeps the code it is stored under.
+    const Bytes twice{1, 0, 0, 0,                                  // one record
+                      0x01, 0x02, 0x00,                            // table 1, two entries
+                      0x64, 0x00, 0x01, 0x03, 0, 0, 0,             // key 3
+                      0x64, 0x00, 0x01, 0x09, 0, 0, 0};            // key again, 9
+    EXPECT_EQ(ErrorOf([&] { tbl.BufToTable(TBufCursor(twice.data(), twice.size()), nullptr); }),
+              "Ошибка в формате");
+    EXPECT_EQ(tbl.GetRecSafe(3)->Code, 3);
+    EXPECT_EQ(tbl.GetRec(9), nullptr);
+
     Bytes other = block;
     other[4] = 2;
     EXPECT_EQ(ErrorOf([&] { tbl.BufToTable(TBufCursor(other.data(), other.size()), nullptr); }),
