@@ -8,10 +8,10 @@
 // compile time that the member's C++ type fits the field type:
 //
 //     Info->Fields.push_back(MakeFld<ftInt>("CODE_OBJECT", 0, &TVehicle::Code, 2000, foMain));
-//     Info->Fields.push_back(MakeFld<ftString>("AUTO_REG_NUMBER", 20, &TVehicle::AUTO_REG_NUMBER,
-//                                              2001, foMain));
-//     Info->Fields.push_back(MakeFld<ftInt>("DELETED", 0, &TVehicle::Deleted, 2016, foMain));
-//     Info->Fields.push_back(MakeFld<ftSlave>("EVENT", 0, &TVehicle::Events, 2051, foEvent));
+//     Info->Fields.push_back(MakeFld<ftString>("AUTO_REG_NUMBER", 10, &TVehicle::AUTO_REG_NUMBER,
+//                                              2012, foMain));
+//     Info->Fields.push_back(MakeFld<ftInt>("DELETED", 0, &TVehicle::Deleted, 2015, foMain));
+//     Info->Fields.push_back(MakeFld<ftSlave>("EVENT", 0, &TVehicle::EVENT, 2051, foEvent));
 //
 //   ftInt, ftLink       -> int32_t          ftDouble, ftDateTime -> double (TDateTime)
 //   ftString            -> AnsiString       ftCodes              -> TCodes

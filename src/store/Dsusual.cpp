@@ -54,6 +54,13 @@ TTbl& TTbl::operator=(const TTbl& source)
     return *this;
 }
 
+TPrimaryTbl& TPrimaryTbl::operator=(const TPrimaryTbl& source)
+{
+    TLockCtr lock(Sync, lkWrite);
+    CopyFromTable(&source);
+    return *this;
+}
+
 TRec* TTbl::GetRec(int32_t code) const
 {
     // Codes beyond the last one are the common miss while a block loads: no tree walk for them.

@@ -36,6 +36,8 @@ public:
 
     explicit TTbl(TTblInfo* info);
     ~TTbl() override;
+    // Records are owned: a table is copied record by record (operator=), never constructed as a copy.
+    TTbl(const TTbl&) = delete;
     TTbl& operator=(const TTbl& source);
     using TBaseTbl::operator=;
 
@@ -82,6 +84,9 @@ class TPrimaryTbl : public TTbl {
 public:
     explicit TPrimaryTbl(TTblInfo* info);
     ~TPrimaryTbl() override;
+    TPrimaryTbl(const TPrimaryTbl&) = delete;
+    // Copies the records under this table's write lock; each table keeps its own lock.
+    TPrimaryTbl& operator=(const TPrimaryTbl& source);
     using TBaseTbl::operator=;
 
     void Clear() override;

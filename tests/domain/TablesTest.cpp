@@ -459,3 +459,20 @@ TEST(SlaveDefinitions, LiveExactlyWhileAVehicleTableDoes)
 }
 
 } // namespace
+
+TEST(PrimaryTables, AssignmentCopiesRecordsAndKeepsEachTableItsOwnLock)
+{
+    auto a = std::make_unique<TTblComputer>();
+    auto b = std::make_unique<TTblComputer>();
+    static_cast<TComputer*>(a->AddNewRec(3))->NAME = "ARM1";
+    TMultiReadExclusiveWriteSynchronizer* const lockOfB = b->Sync;
+    *b = *a;
+    EXPECT_EQ(b->Sync, lockOfB);
+    EXPECT_NE(b->Sync, a->Sync);
+    ASSERT_NE(b->GetRec(3), nullptr);
+    EXPECT_NE(b->GetRec(3), a->GetRec(3));
+    EXPECT_EQ(static_cast<TComputer*>(b->GetRec(3))->NAME, "ARM1");
+    a.reset(); // b's records and lock outlive a
+    EXPECT_EQ(static_cast<TComputer*>(b->GetRec(3))->NAME, "ARM1");
+    b->Clear();
+}
