@@ -219,7 +219,9 @@ UnicodeString TSettings::GetDelimitedText(QChar delimiter) const
 void TSettings::SetDelimitedText(const UnicodeString& text, QChar delimiter)
 {
     lines_.clear();
-    const qsizetype n = text.size();
+    // the class library scans a zero-terminated text: a NUL ends it (and no rule below consumes one)
+    const qsizetype nul = text.indexOf(QChar(0));
+    const qsizetype n = nul < 0 ? text.size() : nul;
     auto blank = [&](qsizetype i) { return i < n && text[i].unicode() >= 1 && text[i].unicode() <= u' '; };
     qsizetype i = 0;
     while (blank(i))

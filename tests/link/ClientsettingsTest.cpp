@@ -144,6 +144,14 @@ TEST(Settings, DelimitedText)
     EXPECT_EQ(r.Lines(), s.Lines());
     r.SetDelimitedText(U("  one two,\"three, four\",last,"), u',');
     EXPECT_EQ(r.Lines(), (QStringList{"one", "two", "three, four", "last", ""}));
+    // a NUL ends the text, wherever it stands
+    const QString nul(QChar(0));
+    const std::pair<QString, QStringList> withNul[] = {
+        {nul, {}}, {"a,b" + nul + "c", {"a", "b"}}, {"\"x" + nul + "y\"", {"x"}}, {"a, " + nul, {"a"}}};
+    for (const auto& [text, lines] : withNul) {
+        r.SetDelimitedText(text, u',');
+        EXPECT_EQ(r.Lines(), lines) << text.size();
+    }
     TSettings single(U("\r\n"));
     EXPECT_EQ(single.GetDelimitedText(u';'), QString("\"\""));
 }
