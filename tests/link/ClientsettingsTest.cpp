@@ -103,6 +103,13 @@ TEST(CSettings, BadValueRaisesAfterEarlierMembersAreRead)
     EXPECT_EQ(s.MinInterval, 1);
     EXPECT_THROW(TCSettings(U("WorkTimeTo=late")), Exception);
     EXPECT_THROW(TCSettings(U("Circled=yes")), Exception);
+    // past the range of a double: refused, not kept as an infinity that is written back as "INF"
+    for (const char* text : {"WorkTimeFrom=1e999", "WorkTimeTo=-1.5E400", "WorkTimeFrom=INF"})
+        EXPECT_THROW(TCSettings{U(text)}, Exception) << text;
+    TSettings list(U("L=1;2e999;3"));
+    std::vector<double> values;
+    list.ReadListDbl("L", values);
+    EXPECT_EQ(values, std::vector<double>{1});
 }
 
 TEST(Settings, WriteStringMovesTheLineToTheEnd)
