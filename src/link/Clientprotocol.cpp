@@ -182,6 +182,11 @@ UnicodeString GetDisconnectReasonText(int reason, int socketError)
 // poll in place of select: the same one-socket wait without select's limit on descriptor numbers.
 int WaitSocket(int socket, int kind, int ms)
 {
+    // poll skips a negative descriptor and would report a time-out; select fails on it
+    if (socket < 0) {
+        errno = EBADF;
+        return -1;
+    }
     pollfd p{};
     p.fd = socket;
     p.events = kind == 1 ? POLLIN : kind == 2 ? POLLOUT : POLLPRI;

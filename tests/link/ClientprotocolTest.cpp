@@ -262,4 +262,9 @@ TEST(WaitSocket, ReadableWritableAndTimeout)
     ::close(sv[0]);
     ::close(sv[1]);
     EXPECT_EQ(WaitSocket(sv[0], 1, 0), -1);
+    for (const int kind : {1, 2, 3}) {   // a socket that is none fails at once, never times out
+        errno = 0;
+        EXPECT_EQ(WaitSocket(-1, kind, 50), -1) << kind;
+        EXPECT_EQ(errno, EBADF);
+    }
 }
