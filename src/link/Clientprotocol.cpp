@@ -4,6 +4,7 @@
 #include "platform/Cp1251.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -191,9 +192,16 @@ int WaitSocket(int socket, int kind, int ms)
     p.fd = socket;
     p.events = kind == 1 ? POLLIN : kind == 2 ? POLLOUT : POLLPRI;
     int rc;
-    do {
-        rc = ::poll(&p, 1, ms < 0 ? 0 : ms);
-    } while (rc < 0 && errno == EINTR);
+    // a signal restarts the wait with the time that is left, so the wait stays within ms
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+    int left = ms < 0 ? 0 : ms;
+    for (;;) {
+        rc = ::poll(&p, 1, left);
+        if (rc >= 0 || errno != EINTR)
+            break;
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        left = rest.count() > 0 ? int(rest.count()) : 0;
+    }
     if (rc < 0)
         return -1;
     if (rc == 0)
