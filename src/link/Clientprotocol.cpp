@@ -199,7 +199,8 @@ int WaitSocket(int socket, int kind, int ms)
         rc = ::poll(&p, 1, left);
         if (rc >= 0 || errno != EINTR)
             break;
-        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto rest =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         left = rest.count() > 0 ? int(rest.count()) : 0;
     }
     if (rc < 0)
