@@ -9,7 +9,7 @@ CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWi
     -DMIRVALE_BUILD_TESTS=OFF -DMIRVALE_BUILD_FUZZ=ON >/dev/null
 ninja -C "$FUZZ_DIR" fuzz_targets
 for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+    [ -f "$target" ] && [ -x "$target" ] || continue
     name=$(basename "$target")
     corpus="$FUZZ_DIR/corpus/$name"
     mkdir -p "$corpus"
@@ -17,8 +17,9 @@ for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
     [ -d "$seeds" ] || seeds=""
     echo "fuzzing $name for ${FUZZ_SECONDS}s"
     # Known crashers are replayed first; then a bounded run. Any crash, sanitizer report or leak fails.
-    if [ -d "fuzz/regressions/$name" ] && [ -n "$(ls -A "fuzz/regressions/$name")" ]; then
-        "$target" "fuzz/regressions/$name"/*
+    mapfile -t crashers < <(find "fuzz/regressions/$name" -type f ! -name '.*' 2>/dev/null | sort)
+    if [ ${#crashers[@]} -gt 0 ]; then
+        "$target" "${crashers[@]}"
     fi
     "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$FUZZ_DIR/" "$corpus" $seeds 2>&1 | tail -n 3

@@ -4,14 +4,18 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
-if [ -x build/src/link/MirvaleAuto ] && [ -x build/testserver/mirvale-testserver ]; then
-    PORT=${PORT:-9008}
-    build/testserver/mirvale-testserver --port "$PORT" --demo &
-    SERVER=$!
-    trap 'kill $SERVER 2>/dev/null' EXIT
-    sleep 0.5
+PORT=${PORT:-0}
+LOG=$(mktemp)
+build/testserver/mirvale-testserver --port "$PORT" --demo --data testserver/demo-users.txt >"$LOG" 2>&1 &
+SERVER=$!
+trap 'kill $SERVER 2>/dev/null; rm -f "$LOG"' EXIT
+for _ in $(seq 50); do grep -q '^PORT ' "$LOG" && break; sleep 0.1; done
+PORT=$(awk '/^PORT /{print $2; exit}' "$LOG")
+if [ -x build/src/link/MirvaleAuto ]; then
     build/src/link/MirvaleAuto
 else
-    echo "The client is not built yet: showing the test suite of what exists instead."
-    (cd build && ctest --output-on-failure -j "$(nproc)")
+    echo "The operator's windows are not built yet: this console run connects, logs in and loads every table."
+    # admin's password comes from the demo data file above
+    MIRVALE_DEMO_PASSWORD=$(awk '$1=="user" && $2=="admin"{print $3}' testserver/demo-users.txt) \
+        build/src/link/mirvale-linkdemo --port "$PORT" --login admin --workstation ARM1
 fi

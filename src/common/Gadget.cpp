@@ -85,6 +85,13 @@ const std::array<UnicodeString, 12> PhoneExtMarkers = {
 namespace {
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
+// "Введён недопустимый символ " with the whole character at i, both halves of a surrogate pair
+UnicodeString BadCharText(const UnicodeString& s, qsizetype i)
+{
+    const qsizetype n = s[i].isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate() ? 2 : 1;
+    return QStringLiteral("Введён недопустимый символ ") + s.mid(i, n);
+}
+
 // One typed item to its stored form; false and the reason in `out` when it breaks a rule.
 bool CheckPhone(UnicodeString item, UnicodeString& out)
 {
@@ -113,7 +120,7 @@ bool CheckPhone(UnicodeString item, UnicodeString& out)
             out = QStringLiteral("Символ \"+\" может находиться только в начале номера");
             return false;
         }
-        out = QStringLiteral("Введён недопустимый символ ") + c;
+        out = BadCharText(number, i);
         return false;
     }
 
@@ -152,9 +159,9 @@ bool CheckPhone(UnicodeString item, UnicodeString& out)
         break;
     }
 
-    for (QChar c : ext) {
-        if (!IsDigit(c)) {
-            out = QStringLiteral("Введён недопустимый символ ") + c;
+    for (qsizetype i = 0; i < ext.size(); ++i) {
+        if (!IsDigit(ext[i])) {
+            out = BadCharText(ext, i);
             return false;
         }
     }

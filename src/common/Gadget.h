@@ -9,9 +9,12 @@
 
 constexpr double DivTolerance = 0.00001;
 
-// |x| < eps, strictly; false for NaN. Note the order: tolerance first.
+// |x| < eps, strictly; false for NaN.
+// ORDER: the tolerance comes FIRST, the value second: IsZero(DivTolerance, x). Both are doubles,
+// so a swapped call IsZero(x, DivTolerance) compiles and silently answers "is 0.00001 smaller
+// than x", true for every x above the tolerance and false for zero itself.
 bool IsZero(double eps, double x);
-// the date lies within eps of EmptyDate
+// the date lies within eps of EmptyDate; the tolerance comes first here as well
 bool IsNullDate(double eps, double date);
 // b / a, or 0.0 when the divisor a is zero within DivTolerance
 double SafeDiv(double a, double b);

@@ -3,6 +3,7 @@
 #include "common/Gadget.h"
 #include "platform/SysError.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -18,8 +19,9 @@ double GetEarthDistance(double lat1, double lon1, double lat2, double lon2)
     const double dLambda = std::fabs(l1 - l2);
     const double h = std::pow(std::sin(dPhi / 2), 2)
                      + std::cos(f1) * std::cos(f2) * std::pow(std::sin(dLambda / 2), 2);
-    // h may exceed 1 by rounding for antipodal points; asin would give NaN there
-    return std::fabs(6371.0 * (2.0 * std::asin(std::sqrt(std::min(h, 1.0)))));
+    // Rounding may push h just past 1 (antipodal points) or, for latitudes beyond +-90 from a
+    // faulty device, just below 0; asin and sqrt would give NaN there.
+    return std::fabs(6371.0 * (2.0 * std::asin(std::sqrt(std::clamp(h, 0.0, 1.0)))));
 }
 
 UnicodeString FormatTagText(const UnicodeString& colour, const UnicodeString& text, const TFont* font)

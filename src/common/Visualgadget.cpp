@@ -1,8 +1,11 @@
 #include "common/Visualgadget.h"
 
+#include <cstdint>
+
 int ScaleFontHeight(int height)
 {
-    return height * 5 / 6;
+    // 64 bits, so that height * 5 cannot overflow; the result always fits
+    return int(std::int64_t(height) * 5 / 6);
 }
 
 int GetTextLeft(int& textWidth, const TRect& cell, std::uint8_t alignment)

@@ -1,5 +1,6 @@
 #include "platform/DateTime.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -55,6 +56,11 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 
 qint64 DateTimeToUnixMs(TDateTime value)
 {
+    // Dates from outside may be anything; keep them inside the class library's range
+    // (years 1..9999 and a little beyond) so that the integer arithmetic below stays defined.
+    if (!std::isfinite(value))
+        value = 0.0;
+    value = std::clamp(value, -3000000.0, 3000000.0);
     // The class library's convention: the fraction is the time of day even for negative values.
     const double whole = std::trunc(value);
     double frac = std::fabs(value - whole);

@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -230,13 +231,20 @@ Picture Analyse(const QString& section)
     return p;
 }
 
+// Digits taken before the point in exponent form: one per placeholder there, none for a picture
+// such as ".00E+00", whose digits all go behind the point (123 -> ".12E+03").
+int ScientificLead(const Picture& p)
+{
+    return p.intCount == 0 && p.decCount > 0 ? 0 : std::max(p.intCount, 1);
+}
+
 QString Render(const QString& section, const Picture& p, const DecimalRec& r, bool minus)
 {
     // Digits of the integer part, of the fraction and the exponent text.
     QString intDigits, fracDigits, expText;
     int intDigitsFromRec = 0;
     if (p.scientific) {
-        intDigitsFromRec = std::max(p.intCount, 1);
+        intDigitsFromRec = ScientificLead(p);
         for (int i = 0; i < intDigitsFromRec; ++i)
             intDigits += QChar(DigitAt(r, i));
         if (p.intCount == 0)
@@ -289,8 +297,9 @@ QString Render(const QString& section, const Picture& p, const DecimalRec& r, bo
             if (intSeen == 0)
                 for (int k = 0; k < extra; ++k)
                     putInt(k);
+            // placeholders after the exponent ("0E+00 #") have no digit of their own
             const int index = extra + intSeen;
-            if (index >= 0)
+            if (index >= 0 && index < intDigits.size())
                 putInt(index);
             ++intSeen;
         } else if ((c == u'0' || c == u'#') && point) {
@@ -563,7 +572,7 @@ UnicodeString FormatFloat(const UnicodeString& format, Extended value)
         const Picture p = Analyse(section);
         r = ToDecimal(value);
         if (p.scientific)
-            RoundDigits(r, std::max(p.intCount, 1) + p.decCount);
+            RoundDigits(r, ScientificLead(p) + p.decCount);
         else
             RoundDigits(r, r.Exponent + p.decCount);
         return p;

@@ -33,13 +33,13 @@ Extended StrToFloat(const UnicodeString& text);
 bool TryStrToFloat(const UnicodeString& text, Extended& value);
 
 // General form: up to 15 significant digits, trailing zeros dropped, exponent form ("1.5E-7",
-// "1E20") below 0.00001 or from 15 integer digits on; DecimalSeparator() as the decimal mark.
+// "1E20") below 0.00001 or from 16 integer digits on (1E15); DecimalSeparator() as the decimal mark.
 UnicodeString FloatToStr(Extended value);
 
 // Date-time formatting with the class library's pattern letters (case-insensitive):
 // d dd ddd dddd ddddd dddddd, m mm mmm mmmm (minutes right after an hour), yy yyyy, h hh, n nn,
 // s ss, z zzz, t tt, c, am/pm a/p ampm, "/" date and ":" time separator, quoted literals.
-// Dates are Russian like the month names: "/" is ".", ddddd is dd.mm.yyyy, tt is hh:nn:ss.
+// Dates are Russian like the month names: "/" is ".", ddddd is dd.mm.yyyy, t is h:nn, tt h:nn:ss.
 UnicodeString FormatDateTime(const UnicodeString& format, TDateTime value);
 
 // Picture formatting with "0", "#", ".", ",", "E+", "E-", quoted literals and up to three

@@ -34,11 +34,11 @@ void TMultiReadExclusiveWriteSynchronizer::EndRead()
 bool TMultiReadExclusiveWriteSynchronizer::BeginWrite()
 {
     const auto self = std::this_thread::get_id();
-    std::unique_lock lock(mutex_);
-    if (writeDepth_ > 0 && writer_ == self) {
-        ++writeDepth_;
+    if (writer_.load(std::memory_order_relaxed) == self) {
+        writeDepth_.fetch_add(1, std::memory_order_relaxed);
         return true;
     }
+    std::unique_lock lock(mutex_);
     auto othersRead = [&] {
         for (const auto& [id, depth] : readers_)
             if (id != self)
@@ -48,19 +48,22 @@ bool TMultiReadExclusiveWriteSynchronizer::BeginWrite()
     ++waitingWriters_;
     changed_.wait(lock, [&] { return writeDepth_ == 0 && !othersRead(); });
     --waitingWriters_;
-    writer_ = self;
     writeDepth_ = 1;
+    writer_ = self;
     return true;
 }
 
 void TMultiReadExclusiveWriteSynchronizer::EndWrite()
 {
     const auto self = std::this_thread::get_id();
-    std::lock_guard lock(mutex_);
-    if (writeDepth_ == 0 || writer_ != self)
+    if (writer_.load(std::memory_order_relaxed) != self)
         return;
-    if (--writeDepth_ == 0) {
-        writer_ = {};
-        changed_.notify_all();
+    if (writeDepth_.load(std::memory_order_relaxed) > 1) {
+        writeDepth_.fetch_sub(1, std::memory_order_relaxed);
+        return;
     }
+    std::lock_guard lock(mutex_);
+    writeDepth_ = 0;
+    writer_ = std::thread::id{};
+    changed_.notify_all();
 }

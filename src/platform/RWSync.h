@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -22,8 +23,10 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::thread::id writer_{};
-    int writeDepth_ = 0;
+    // The writing thread re-enters its write lock without the mutex: only that thread ever
+    // stores its own id in writer_, so seeing it there means it holds the lock.
+    std::atomic<std::thread::id> writer_{};
+    std::atomic<int> writeDepth_{0};
     int waitingWriters_ = 0;
     std::unordered_map<std::thread::id, int> readers_; // thread -> read depth (outside its own write)
 };

@@ -15,6 +15,7 @@ TEST(Gadget, ToleranceTests)
     EXPECT_TRUE(IsZero(0.00001, 0.0));
     EXPECT_FALSE(IsZero(0.00001, NAN));
     EXPECT_FALSE(IsZero(0.00001, 1.0));   // tolerance comes first
+    EXPECT_TRUE(IsZero(1.0, 0.00001));    // ... so the value 0.00001 is zero within 1.0
 
     EXPECT_TRUE(IsNullDate(0.00001, EmptyDate));
     EXPECT_TRUE(IsNullDate(0.00001, -700000.000001));
@@ -159,6 +160,9 @@ TEST(Gadget, CheckPhones)
         {"4951234567;;4957654321", false, "В номере должно быть от 10 до 13 цифр"},
         {"доб 12", false, "В номере должно быть от 10 до 13 цифр"},
         {"4951234567, 12", false, "В номере должно быть от 10 до 13 цифр"},  // nothing of the list is kept
+        // a character outside the BMP is named whole, not by half of its surrogate pair
+        {"4951234567\xF0\x9F\x93\x9E", false, "Введён недопустимый символ \xF0\x9F\x93\x9E"},
+        {"4951234567 доб 1\xF0\x9F\x93\x9E", false, "Введён недопустимый символ \xF0\x9F\x93\x9E"},
     };
     for (const Case& c : cases) {
         bool ok = !c.ok;

@@ -18,6 +18,7 @@ TEST(Utilslib, EarthDistance)
         {0, 0, 0, 180, 20015.086796020572},
         {90, 0, -90, 0, 20015.086796020572},
         {-33.86, 151.21, 51.51, -0.13, 16993.22650542681},
+        {95, 10, 85, 190, 0.0},   // a latitude past the pole from a faulty device: one point, not NaN
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(GetEarthDistance(c.lat1, c.lon1, c.lat2, c.lon2), c.km, 1e-6);

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 TEST(Visualgadget, ScaleFontHeight)
 {
-    const int cases[][2] = {{-14, -11}, {-16, -13}, {-11, -9}, {12, 10}, {0, 0}, {-5, -4}};
+    const int cases[][2] = {{-14, -11}, {-16, -13}, {-11, -9}, {12, 10}, {0, 0}, {-5, -4},
+                            {INT_MAX, 1789569705}, {INT_MIN, -1789569706}};   // no overflow
     for (const auto& c : cases)
         EXPECT_EQ(ScaleFontHeight(c[0]), c[1]) << c[0];
 }

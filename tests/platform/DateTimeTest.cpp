@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -56,4 +57,19 @@ TEST(DateTime, TestClockPinsNow)
     EXPECT_DOUBLE_EQ(Date(), EncodeDate(2026, 12, 22));
     ResetTestClock();
     EXPECT_GT(NowUTC(), EncodeDate(2020, 1, 1));
+}
+
+TEST(DateTime, OutOfRangeValuesStayDefined)
+{
+    // NaN, infinities and absurd values from outside decode to something, without undefined behaviour.
+    const double odd[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300, -1e300};
+    for (double v : odd) {
+        int y, mo, d, h, mi, s, ms;
+        DecodeDate(v, y, mo, d);
+        DecodeTime(v, h, mi, s, ms);
+        EXPECT_GE(mo, 1);
+        EXPECT_LE(mo, 12);
+        EXPECT_GE(h, 0);
+        EXPECT_LT(h, 24);
+    }
 }

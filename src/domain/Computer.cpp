@@ -1,0 +1,48 @@
+#include "domain/Computer.h"
+
+#include "platform/Exception.h"
+
+#include <memory>
+#include <string>
+
+TComputer::TComputer() = default;
+TComputer::~TComputer() = default;
+
+TTblComputer::TTblComputer() : TPrimaryTbl(new TTblInfo(tiComputer))
+{
+    TblInfo->Name = QStringLiteral("COMPUTER");
+    TblInfo->Description = QStringLiteral("компьютеров");
+    TblInfo->KeyName = QStringLiteral("CODE_COMPUTER");
+    auto& f = TblInfo->Fields;
+    f.push_back(MakeFld<ftInt>("CODE_COMPUTER", 0, &TComputer::Code, 2100, foMain));
+    f.push_back(MakeFld<ftString>("NAME", 20, &TComputer::NAME, 2101, foMain));
+    f.push_back(MakeFld<ftInt>("DELETED", 0, &TComputer::Deleted, 2103, foMain));
+}
+
+TTblComputer::~TTblComputer()
+{
+    delete TblInfo;
+    TblInfo = nullptr;
+}
+
+TComputer* TTblComputer::CreateRecInstance(int32_t code)
+{
+    TLockCtr lock(Sync, 2);
+    if (code == 0)
+        throw Exception("Не задан первичный ключ при создании TComputer");
+    if (code > 0)
+        UpdateMaxKey(unsigned(code));
+    auto rec = std::make_unique<TComputer>();
+    rec->Code = code;
+    if (TRec* stored = GetRec(code))
+        CopyRec(stored, rec.get());
+    return rec.release();
+}
+
+TComputer* TTblComputer::GetRecSafe(int32_t code) const
+{
+    auto* rec = dynamic_cast<TComputer*>(GetRec(code));
+    if (!rec)
+        throw Exception("Несуществующий компьютер " + std::to_string(code));
+    return rec;
+}

@@ -1,0 +1,33 @@
+#include "domain/Event.h"
+
+#include "platform/Exception.h"
+
+TTblEventInfo::TTblEventInfo() : TTblInfo(tiEvent)
+{
+    Name = QStringLiteral("EVENT");
+    Description = QStringLiteral("протокола");
+    KeyName = QStringLiteral("CODE_EVENT");
+    auto& f = Fields;
+    f.push_back(MakeFld<ftInt>("CODE_EVENT", 0, &TEventRec::Code, 4000, foMain));
+    f.push_back(MakeFld<ftInt>("NUMBER", 0, &TEventRec::NUMBER, 4001, foMain));
+    f.push_back(MakeFld<ftInt>("EXT_NUMBER", 0, &TEventRec::EXT_NUMBER, 4006, foMain));
+    f.push_back(MakeFld<ftString>("TEXT", 256, &TEventRec::TEXT, 4002, foMain));
+    f.push_back(MakeFld<ftDateTime>("TIME_EVENT", 0, &TEventRec::Time, 4003, foMain));
+    f.push_back(MakeFld<ftLink>("CODE_EVENT_TYPE", 0, &TEventRec::CODE_EVENT_TYPE, 4005, foMain));
+}
+
+TEventRec::TEventRec(int32_t code) : TProtRec(code) {}
+TEventRec::~TEventRec() = default;
+
+// The definition is shared and belongs to the vehicle table.
+TTblEvent::TTblEvent(TTblInfo* info) : TProtTbl(info) {}
+TTblEvent::~TTblEvent() = default;
+
+TEventRec* TTblEvent::CreateRecInstance(int32_t code)
+{
+    if (code == 0)
+        throw Exception("Не задан первичный ключ при создании TEventRec");
+    if (code > 0)
+        UpdateMaxKey(unsigned(code));
+    return new TEventRec(code);
+}

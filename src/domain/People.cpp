@@ -1,0 +1,58 @@
+#include "domain/People.h"
+
+#include "platform/Exception.h"
+
+#include <memory>
+#include <string>
+
+TTblPeopleInfo::TTblPeopleInfo() : TTblInfo(tiPeople)
+{
+    Name = QStringLiteral("PEOPLE");
+    Description = QStringLiteral("людей");
+    KeyName = QStringLiteral("CODE_PEOPLE");
+    auto& f = Fields;
+    f.push_back(MakeFld<ftInt>("CODE_PEOPLE", 0, &TPeople::Code, 3000, foMain));
+    f.push_back(MakeFld<ftString>("FIRST_NAME", 20, &TPeople::FIRST_NAME, 3001, foMain));
+    f.push_back(MakeFld<ftString>("LAST_NAME", 20, &TPeople::LAST_NAME, 3002, foMain));
+    f.push_back(MakeFld<ftString>("THIRD_NAME", 20, &TPeople::THIRD_NAME, 3003, foMain));
+    f.push_back(MakeFld<ftString>("INFO", 256, &TPeople::INFO, 3005, foMain));
+    f.push_back(MakeFld<ftInt>("STATUS", 0, &TPeople::STATUS, 3004, foMain));
+    f.push_back(MakeFld<ftString>("WORK_PHONE", 40, &TPeople::WORK_PHONE, 3006, foMain));
+    f.push_back(MakeFld<ftString>("HOME_PHONE", 40, &TPeople::HOME_PHONE, 3007, foMain));
+    f.push_back(MakeFld<ftString>("MOBILE_PHONE", 40, &TPeople::MOBILE_PHONE, 3008, foMain));
+    f.push_back(MakeFld<ftLink>("CODE_ADDRESS", 0, &TPeople::CODE_ADDRESS, 3011, foMain));
+    f.push_back(MakeFld<ftLink>("CODE_OBJECT", 0, &TPeople::CODE_OBJECT, 3009, foMain));
+    f.push_back(MakeFld<ftLink>("CODE_CONTRACT", 0, &TPeople::CODE_CONTRACT, 3010, foMain));
+    f.push_back(MakeFld<ftString>("PASSPORT", 20, &TPeople::PASSPORT, 3013, foMain));
+    // The server's field name carries a trailing blank.
+    f.push_back(MakeFld<ftString>("PASSPORT_GIVEN ", 128, &TPeople::PASSPORT_GIVEN, 3014, foMain));
+    f.push_back(MakeFld<ftInt>("DELETED", 0, &TPeople::Deleted, 3012, foMain));
+}
+
+TPeople::TPeople() = default;
+TPeople::~TPeople() = default;
+
+// The definition is shared and belongs to the vehicle table.
+TTblPeople::TTblPeople(TTblInfo* info) : TTbl(info) {}
+TTblPeople::~TTblPeople() = default;
+
+TPeople* TTblPeople::CreateRecInstance(int32_t code)
+{
+    if (code == 0)
+        throw Exception("Не задан первичный ключ при создании TPeople");
+    if (code > 0)
+        UpdateMaxKey(unsigned(code));
+    auto rec = std::make_unique<TPeople>();
+    rec->Code = code;
+    if (TRec* stored = GetRec(code))
+        CopyRec(stored, rec.get());
+    return rec.release();
+}
+
+TPeople* TTblPeople::GetRecSafe(int32_t code) const
+{
+    auto* rec = dynamic_cast<TPeople*>(GetRec(code));
+    if (!rec)
+        throw Exception("Несуществующий человек " + std::to_string(code));
+    return rec;
+}

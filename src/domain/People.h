@@ -1,0 +1,43 @@
+#pragma once
+#include "store/Dsusual.h"
+
+#include <cstdint>
+
+// Role bits of a person.
+using TPeopleStatus = int32_t;
+constexpr TPeopleStatus psOwner = 1;
+constexpr TPeopleStatus psDriver = 2;
+constexpr TPeopleStatus psContracted = 4;
+
+// Definition of the PEOPLE slave table (table 30), shared by vehicles and contracts.
+class TTblPeopleInfo : public TTblInfo {
+public:
+    TTblPeopleInfo();
+};
+
+class TPeople : public TPeopleRec {
+public:
+    TPeople();
+    ~TPeople() override;
+
+    AnsiString INFO;
+    TPeopleStatus STATUS = 0;
+    AnsiString WORK_PHONE;
+    AnsiString HOME_PHONE;
+    AnsiString MOBILE_PHONE;
+    int32_t CODE_ADDRESS = 0;   // an address of the same vehicle or contract
+    int32_t CODE_OBJECT = 0;
+    int32_t CODE_CONTRACT = 0;
+    AnsiString PASSPORT;
+    AnsiString PASSPORT_GIVEN;  // field "PASSPORT_GIVEN " (with the blank)
+};
+
+// People of one vehicle or contract.
+class TTblPeople : public TTbl {
+public:
+    explicit TTblPeople(TTblInfo* info);
+    ~TTblPeople() override;
+
+    TPeople* CreateRecInstance(int32_t code) override;
+    TPeople* GetRecSafe(int32_t code) const override;
+};

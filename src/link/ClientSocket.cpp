@@ -1,0 +1,576 @@
+#include "link/ClientSocket.h"
+
+#include "link/Applog.h"
+#include "link/Iniparam.h"
+#include "platform/Splash.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <new>
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::atomic<TOwnerHandle> TCSocket::OwnerHandle{nullptr};
+TDataQueue<TRqItem*>* TCSocket::RqQueue = nullptr;
+TDataQueue<TRqItem*>* TCSocket::ChangesQueue = nullptr;
+std::atomic<int32_t> TCSocket::Mode{smOff};
+std::atomic<bool> TCSocket::WaitingEnd{false};
+TClientSocketThread* TCSocket::thread_ = nullptr;
+std::atomic<int32_t> TCSocket::pollCounter_{0};
+
+namespace {
+
+constexpr size_t MaxSendChunk = 0x100000;
+constexpr int WaitStepMs = 100;
+
+constexpr int32_t stQueued = risQueued, stAnswered = risAnswered, stCancelled = risCancelled, stDone = risDone;
+
+// The state is the one field both threads write; everything else of an item is handed over by it.
+std::atomic_ref<int32_t> State(TRqItem* item) { return std::atomic_ref<int32_t>(item->State); }
+
+TLinkSettings g_settings;
+
+// Wakes the side that waits when a request is queued or an item is done. The waits keep their
+// longest step; a wake-up only ends a step early.
+std::mutex g_wakeMutex;
+std::condition_variable g_wake;
+
+void Wake()
+{
+    std::lock_guard<std::mutex> lock(g_wakeMutex);
+    g_wake.notify_all();
+}
+
+template <typename Pred>
+void WaitStep(std::chrono::milliseconds step, Pred ready)
+{
+    std::unique_lock<std::mutex> lock(g_wakeMutex);
+    g_wake.wait_for(lock, step, ready);
+}
+std::mutex g_hooksMutex;
+std::function<TLinkEndpoint()> g_endpointSource;
+std::function<void(TOwnerHandle, unsigned, intptr_t, intptr_t)> g_poster;
+
+void DefaultPost(TOwnerHandle owner, unsigned msg, intptr_t wParam, intptr_t lParam)
+{
+    if (owner)
+        PostMessage(owner, msg, wParam, lParam);
+}
+
+void SetAnswer(TRqItem* item, uint8_t code, std::vector<uint8_t> body)
+{
+    item->FreeAnswer();
+    item->AnsCode = code;
+    item->AnsLength = uint32_t(body.size());
+    if (!body.empty()) {
+        item->AnsData = new uint8_t[body.size()];
+        std::memcpy(item->AnsData, body.data(), body.size());
+    }
+}
+
+std::vector<uint8_t> ErrorBody(int code, const UnicodeString& text)
+{
+    const AnsiString bytes = ToCp1251(text);
+    std::vector<uint8_t> body(8 + bytes.size());
+    const int32_t c = code, n = int32_t(bytes.size());
+    std::memcpy(body.data(), &c, 4);
+    std::memcpy(body.data() + 4, &n, 4);
+    std::memcpy(body.data() + 8, bytes.data(), bytes.size());
+    return body;
+}
+
+int ElapsedMs(Clock::time_point since)
+{
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+}  // namespace
+
+// ---- TCSocket ------------------------------------------------------------------------------------------
+
+void TCSocket::Init()
+{
+    RqQueue = new TDataQueue<TRqItem*>;
+    ChangesQueue = new TDataQueue<TRqItem*>;
+}
+
+void TCSocket::DeInit()
+{
+    delete RqQueue;
+    delete ChangesQueue;
+    RqQueue = nullptr;
+    ChangesQueue = nullptr;
+}
+
+TLinkSettings& TCSocket::Settings() { return g_settings; }
+
+void TCSocket::SetEndpointSource(std::function<TLinkEndpoint()> source)
+{
+    std::lock_guard<std::mutex> lock(g_hooksMutex);
+    g_endpointSource = std::move(source);
+}
+
+void TCSocket::UseParameters(const TIniParam* params)
+{
+    SetEndpointSource([params] {
+        // A port outside the range cannot be reached: port 0 makes the connect fail with the system's text.
+        const int32_t port = params->Port;
+        return TLinkEndpoint{params->Server, uint16_t(port > 0 && port < 65536 ? port : 0)};
+    });
+}
+
+TLinkEndpoint TCSocket::GetEndpoint()
+{
+    std::lock_guard<std::mutex> lock(g_hooksMutex);
+    return g_endpointSource ? g_endpointSource() : TLinkEndpoint{};
+}
+
+void TCSocket::SetPoster(std::function<void(TOwnerHandle, unsigned, intptr_t, intptr_t)> poster)
+{
+    std::lock_guard<std::mutex> lock(g_hooksMutex);
+    g_poster = std::move(poster);
+}
+
+void TCSocket::Post(TOwnerHandle owner, unsigned msg, intptr_t wParam, intptr_t lParam)
+{
+    std::function<void(TOwnerHandle, unsigned, intptr_t, intptr_t)> poster;
+    {
+        std::lock_guard<std::mutex> lock(g_hooksMutex);
+        poster = g_poster;
+    }
+    if (poster)
+        poster(owner, msg, wParam, lParam);
+    else
+        DefaultPost(owner, msg, wParam, lParam);
+}
+
+TSockResult TCSocket::SetMode(TCSocketMode mode, TOwnerHandle owner)
+{
+    OwnerHandle.store(mode != smOff ? owner : nullptr);
+    TSockResult result;
+    if (Mode.load() == smOff && mode != smOff) {
+        RqQueue->Reopen();
+        thread_ = new TClientSocketThread(GetEndpoint());
+        for (;;) {
+            if (thread_->Connected())
+                break;
+            if (thread_->LossReason() != 0) {
+                result = TSockResult(TReqAnsCode(erLinkStart),
+                                     GetDisconnectReasonText(thread_->LossReason(), thread_->SocketError()));
+                break;
+            }
+            if (thread_->Finished()) {
+                result = TSockResult(TReqAnsCode(erLinkStart),
+                                     UnicodeString::fromUtf8("Не удалось запустить связь с сервером"));
+                break;
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    if (thread_ && (!result.IsOK() || (Mode.load() != smOff && mode == smOff))) {
+        WaitingEnd.store(true);
+        // Drained means exchanged: the last request taken must get its answer before the thread is told
+        // to end. A thread that has ended has answered and closed the queue already.
+        while ((!RqQueue->Empty() || thread_->Busy()) && !thread_->Finished())
+            std::this_thread::sleep_for(20ms);
+        WaitingEnd.store(false);
+        delete thread_;
+        thread_ = nullptr;
+        // A change answer still queued would hold polling back once the link is on again.
+        while (TRqItem* item = ChangesQueue->Pop())
+            delete item;
+    }
+    if (result.IsOK())
+        Mode.store(mode);
+    return result;
+}
+
+TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
+{
+    const int32_t owner = item->Owner;
+    if (Mode.load() == smOff || !thread_ || !thread_->Connected() || !RqQueue) {
+        if (owner == rioLink)
+            delete item;
+        return TSockResult(rtNoLink, 0);
+    }
+    if (!RqQueue->Push(item)) {
+        // The link thread has finished its final drain: nobody will exchange the item.
+        if (owner == rioLink) {
+            delete item;
+            return TSockResult(rtNoLink, 0);
+        }
+        item->SetLocalAnswer(anNotExchanged);
+        State(item).store(stDone, std::memory_order_release);
+    }
+    Wake();
+    // A link-owned item may be gone already; its caller does not wait for it.
+    if (expected == 0 || owner == rioLink) {
+        std::this_thread::sleep_for(10ms);
+        return TSockResult();
+    }
+    auto done = [item] { return State(item).load(std::memory_order_acquire) == stDone; };
+    WaitStep(10ms, done);
+    bool cancelled = false;
+    while (State(item).load(std::memory_order_acquire) != stDone) {
+        TProgressHost* splash = TProgressHost::Instance();
+        if (splash && splash->CheckAbort(caoSplashOnly)) {
+            int32_t state = State(item).load(std::memory_order_acquire);
+            while (state != stDone
+                   && !State(item).compare_exchange_weak(state, stCancelled, std::memory_order_acq_rel)) {
+            }
+            cancelled = true;
+            splash->Show(UnicodeString::fromUtf8("Отмена операции..."), 0);
+        }
+        if (done())
+            break;
+        WaitStep(20ms, done);
+    }
+    if (cancelled)
+        return TSockResult(rtCancel, 0);
+    return CheckResult(item, expected);
+}
+
+TSockResult TCSocket::CheckResult(const TRqItem* item, unsigned char expected)
+{
+    const uint8_t code = item->AnsCode;
+    if (code == expected)
+        return TSockResult();
+    switch (code) {
+    case anNotExchanged:
+        return TSockResult(rtNoLink, 0);
+    case anLostPacket:
+        return TSockResult(TReqAnsCode(erLostPacket), UnicodeString());
+    case anError: {
+        // The body is read only as far as it goes.
+        const uint8_t* p = item->AnsData;
+        const uint32_t len = item->AnsLength;
+        int32_t err = 0;
+        if (!p || len < 4)
+            return TSockResult(TReqAnsCode(erBadAnswer), UnicodeString());
+        std::memcpy(&err, p, 4);
+        // An error answer without an error code is no success.
+        if (err == 0)
+            return TSockResult(TReqAnsCode(erBadAnswer), UnicodeString());
+        UnicodeString text;
+        int32_t n = 0;
+        if (len >= 8) {
+            std::memcpy(&n, p + 4, 4);
+            if (n > 0 && uint32_t(n) <= len - 8)
+                text = FromCp1251(std::string_view(reinterpret_cast<const char*>(p + 8), size_t(n)));
+        }
+        return TSockResult(TError(err, text));
+    }
+    default:
+        return TSockResult(rtUnexpected, 0);
+    }
+}
+
+void TCSocket::PushChangeItem(TRqItem* item)
+{
+    ChangesQueue->Push(item);
+    Post(OwnerHandle.load(), WM_CHANGES_QUEUED, 0, 0);
+}
+
+TRqItem* TCSocket::PopRequestItem()
+{
+    TRqItem* item = nullptr;
+    const int32_t counter = pollCounter_.fetch_add(1);
+    const bool waitingEnd = WaitingEnd.load();
+    if (!waitingEnd && Mode.load() == smPolling && ChangesQueue->Empty()
+        && (RqQueue->Empty() || (counter & 3) == 0))
+        item = new TRqItem(char(rqChanges), rioLink);
+    if (!item)
+        item = RqQueue->Pop();
+    if (!item && !waitingEnd)
+        item = new TRqItem(char(rqPing), rioLink);
+    return item;
+}
+
+TRqItem* TCSocket::PopChangeItem() { return ChangesQueue ? ChangesQueue->Pop() : nullptr; }
+
+bool TCSocket::RequestAvailable() { return RqQueue && !RqQueue->Empty(); }
+
+TOwnerHandle TCSocket::GetOwnerHandle() { return OwnerHandle.load(); }
+
+bool TCSocket::GetConnected() { return thread_ && thread_->Connected(); }
+
+// ---- TClientSocketThread -------------------------------------------------------------------------------
+
+TClientSocketThread::TClientSocketThread(const TLinkEndpoint& endpoint)
+    : endpoint_(endpoint), thread_([this] { Execute(); })
+{
+}
+
+TClientSocketThread::~TClientSocketThread()
+{
+    terminated_.store(true, std::memory_order_release);
+    Wake();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+int TClientSocketThread::GetAnswerTimeout(unsigned char) { return g_settings.AnswerTimeoutMs; }
+
+void TClientSocketThread::Disconnect(int reason, int socketError)
+{
+    if (reason == 1)
+        socketError_.store(socketError, std::memory_order_release);
+    lossReason_.store(reason, std::memory_order_release);
+    connected_.store(false, std::memory_order_release);
+    WriteAppLog(evNetwork, GetDisconnectReasonText(reason, socketError));
+}
+
+void TClientSocketThread::CloseSocket()
+{
+    connected_.store(false, std::memory_order_release);
+    if (socket_ != InvalidSocket) {
+        SocketClose(socket_);
+        socket_ = InvalidSocket;
+    }
+}
+
+void TClientSocketThread::DisposeItem(TRqItem* item)
+{
+    if (!item)
+        return;
+    if (item->Owner == rioLink) {
+        delete item;
+        return;
+    }
+    if (State(item).load(std::memory_order_acquire) == stDone)
+        return;
+    item->SetLocalAnswer(anNotExchanged);
+    // After this store the caller may free the item at once.
+    State(item).store(stDone, std::memory_order_release);
+}
+
+int TClientSocketThread::AcceptAnswer(TRqItem* item, const uint8_t* header, uint8_t* body)
+{
+    const TFrameHeader h = ReadFrameHeader(header);
+    if (item->AcceptAnswer(h.Code, h.Sequence, h.Length, body))
+        State(item).store(stAnswered, std::memory_order_relaxed);
+    return 0;
+}
+
+void TClientSocketThread::Connect()
+{
+    const TLinkEndpoint& endpoint = endpoint_;
+    uint32_t address = 0;
+    int err = ResolveHostV4(ToCp1251(endpoint.Server), address);
+    if (err != 0) {
+        Disconnect(1, err);
+        return;
+    }
+    err = ConnectTcp(address, endpoint.Port, g_settings.ConnectTimeoutMs, [this] { return Terminated(); },
+                     socket_);
+    if (err != 0) {
+        Disconnect(1, err);
+        CloseSocket();
+        return;
+    }
+    WriteAppLog(evInformation, UnicodeString::fromUtf8("Установлено соединение с сервером ") + endpoint.Server);
+    connected_.store(true, std::memory_order_release);
+}
+
+bool TClientSocketThread::SendFrame(TRqItem* item)
+{
+    const uint8_t* data = item->Stream.Memory();
+    const size_t total = size_t(item->Stream.Size());
+    size_t sent = 0;
+    bool anySent = false;
+    const Clock::time_point begin = Clock::now();
+    while (Connected() && sent < total) {
+        const int rc = WaitSocket(socket_, 2, WaitStepMs);
+        if (rc < 0) {
+            Disconnect(1, LastSocketError());
+        } else if (rc > 0) {
+            const long n = SocketSend(socket_, data + sent, std::min(total - sent, MaxSendChunk));
+            if (n < 0) {
+                Disconnect(1, LastSocketError());
+            } else if (n > 0) {
+                sent += size_t(n);
+                anySent = true;
+            }
+        } else if (ElapsedMs(begin) > g_settings.SendTimeoutMs) {
+            Disconnect(3, 0);
+        }
+    }
+    return anySent;
+}
+
+// The answer is unusable: whatever the socket holds now belongs to it and is thrown away.
+void TClientSocketThread::RejectAnswer(TRqItem* item, int code, const UnicodeString& text)
+{
+    DiscardPending();
+    if (text.isEmpty() && code == erBadAnswer)
+        item->SetBadAnswer();
+    else
+        SetAnswer(item, anError, ErrorBody(code, text));
+    State(item).store(stAnswered, std::memory_order_relaxed);
+}
+
+void TClientSocketThread::DiscardPending()
+{
+    // The rest of a bad frame may follow in further segments: it is taken as long as more keeps coming
+    // within a short quiet time, so that it is not read as the next answer.
+    constexpr int QuietMs = 20;
+    uint8_t buf[1024];
+    while (WaitSocket(socket_, 1, QuietMs) > 0) {
+        if (SocketRecv(socket_, buf, sizeof buf) < 1)
+            break;
+    }
+}
+
+bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
+{
+    uint8_t header[8];
+    size_t headerGot = 0;
+    std::unique_ptr<uint8_t[]> body;
+    size_t bodySize = 0, bodyGot = 0;
+    Clock::time_point noted = Clock::now();
+    while (Connected() && !Terminated()) {
+        const int rc = WaitSocket(socket_, 1, WaitStepMs);
+        if (rc < 0) {
+            Disconnect(1, LastSocketError());
+            break;
+        }
+        if (rc == 0) {
+            if (ElapsedMs(noted) > GetAnswerTimeout(item->RqCode))
+                Disconnect(3, 0);
+            continue;
+        }
+        long n;
+        if (headerGot < 8)
+            n = SocketRecv(socket_, header + headerGot, 8 - headerGot);
+        else
+            n = SocketRecv(socket_, body.get() + bodyGot, bodySize - bodyGot);
+        if (n < 0) {
+            const int err = LastSocketError();
+            if (SocketWouldBlock(err))
+                continue;
+            Disconnect(1, err);
+            break;
+        }
+        if (n == 0) {
+            Disconnect(2, 0);
+            break;
+        }
+        noted = Clock::now();
+        if (headerGot < 8) {
+            headerGot += size_t(n);
+            if (header[0] != FrameMarkerAnswer) {
+                RejectAnswer(item, erBadAnswer, UnicodeString());
+                return true;
+            }
+            if (headerGot < 8)
+                continue;
+            uint32_t length = 0;
+            std::memcpy(&length, header + 4, 4);
+            if (length > g_settings.MaxAnswerBytes) {
+                RejectAnswer(item, erBadAnswer, UnicodeString::fromUtf8("Слишком большой ответ сервера: %1 байт")
+                                            .arg(qulonglong(length)));
+                return true;
+            }
+            bodySize = length;
+            bodyGot = 0;
+            if (length > 0) {
+                body.reset(new (std::nothrow) uint8_t[length]);
+                if (!body) {
+                    RejectAnswer(item, erBadAnswer, UnicodeString::fromUtf8("Недостаточно памяти для ответа сервера: %1 байт")
+                                                .arg(qulonglong(length)));
+                    return true;
+                }
+            }
+        } else {
+            bodyGot += size_t(n);
+        }
+        if (headerGot == 8 && bodyGot == bodySize) {
+            const bool earlier = SequenceDelta(ReadFrameHeader(header).Sequence, item->Sequence) < 0;
+            AcceptAnswer(item, header, body.release());
+            if (!earlier)
+                return true;
+            // An earlier request's answer was dropped: read the next frame.
+            headerGot = 0;
+            bodySize = bodyGot = 0;
+        }
+    }
+    return false;
+}
+
+void TClientSocketThread::Execute()
+{
+    {
+        TSocketInit socketInit;
+        CloseSocket();
+        bool startFailed = false;
+        try {
+            Connect();
+            startFailed = !Connected();
+        } catch (...) {
+            SaveExceptionPtr(std::current_exception());
+        }
+        while (Connected() && !Terminated()) {
+            TRqItem* item = nullptr;
+            try {
+                busy_.store(true, std::memory_order_release);
+                item = TCSocket::PopRequestItem();
+                if (item && State(item).load(std::memory_order_acquire) == stCancelled) {
+                    DisposeItem(item);
+                    item = nullptr;
+                }
+                if (!item) {
+                    busy_.store(false, std::memory_order_release);
+                    WaitStep(20ms, [this] { return Terminated() || TCSocket::RequestAvailable(); });
+                    continue;
+                }
+                ++sequence_;
+                item->Sequence = sequence_;
+                item->Prepare();
+                const bool linkOwned = item->Owner == rioLink;
+                // The caller may cancel meanwhile (state 2); an answer still completes the item.
+                const bool answered = SendFrame(item) && ReceiveAnswer(item);
+                if (answered && linkOwned) {
+                    State(item).store(stDone, std::memory_order_release);
+                    if (item->RqCode == rqChanges && item->AnsCode != anNoChanges) {
+                        item->Owner = rioCaller;
+                        TCSocket::PushChangeItem(item);
+                    } else {
+                        delete item;
+                    }
+                } else if (answered) {
+                    State(item).store(stDone, std::memory_order_release);
+                } else {
+                    DisposeItem(item);
+                }
+                item = nullptr;
+                busy_.store(false, std::memory_order_release);
+                Wake();
+                auto busy = [this] { return Terminated() || TCSocket::RequestAvailable(); };
+                for (int i = 0; i < 13 && !busy(); ++i)
+                    WaitStep(30ms, busy);
+            } catch (...) {
+                SaveExceptionPtr(std::current_exception());
+                DisposeItem(item);
+                busy_.store(false, std::memory_order_release);
+            }
+        }
+        try {
+            // Every caller still waiting gets "no link"; a request queued after this is answered by its caller.
+            while (TRqItem* item = TCSocket::RqQueue ? TCSocket::RqQueue->PopOrClose() : nullptr)
+                DisposeItem(item);
+            Wake();
+            CloseSocket();
+        } catch (...) {
+            SaveExceptionPtr(std::current_exception());
+        }
+        // A failed start is reported by SetMode, not by a message.
+        const TOwnerHandle owner = TCSocket::OwnerHandle.load();
+        const int reason = LossReason();
+        if (owner && reason != 0 && !startFailed)
+            TCSocket::Post(owner, WM_LINK_LOST, reason, reason == 1 ? SocketError() : 0);
+    }
+    finished_.store(true, std::memory_order_release);
+}

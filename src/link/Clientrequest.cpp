@@ -1,0 +1,276 @@
+#include "link/Clientrequest.h"
+
+#include "common/Md5wrapper.h"
+#include "platform/Exception.h"
+#include "platform/Splash.h"
+#include "store/Dsstreamutil.h"
+#include "store/Dsusual.h"
+
+#include <cstring>
+
+namespace {
+
+using TItemPtr = TSmartPtr<TRqItem>;
+
+void WriteInt(TRqItem& item, int32_t value) { item.Stream.WriteValue(value); }
+void WriteByte(TRqItem& item, uint8_t value) { item.Stream.WriteValue(value); }
+void WriteString(TRqItem& item, const AnsiString& text) { TStreamUtil::WriteString(&item.Stream, text, 0); }
+
+// Reads an int32 at offset; false when the answer is too short.
+bool ReadInt(const TRqItem& item, uint32_t offset, int32_t& value)
+{
+    if (!item.AnsData || item.AnsLength < offset + 4)
+        return false;
+    std::memcpy(&value, item.AnsData + offset, 4);
+    return true;
+}
+
+// An answer shorter than what it must carry.
+TSockResult ShortAnswer() { return TSockResult(TReqAnsCode(erBadAnswer), UnicodeString()); }
+
+TSockResult Failed()
+{
+    HandleExceptionPtr(std::current_exception());
+    return TSockResult(TReqAnsCode(1), UnicodeString());
+}
+
+TSockResult Simple(const char* progress, char code, unsigned char expected, const AnsiString* body)
+{
+    try {
+        TSplash splash(UnicodeString::fromUtf8(progress), 0);
+        TItemPtr item(new TRqItem(code, rioCaller));
+        if (body)
+            WriteString(*item, *body);
+        return TCSocket::DoRequest(item.get(), expected);
+    } catch (...) {
+        return Failed();
+    }
+}
+
+void WriteId(TRqItem& item, TTblId id) { WriteByte(item, uint8_t(id)); }
+
+template <typename Table>
+UnicodeString Describe(const char* prefix, Table* table, const char* suffix)
+{
+    return UnicodeString::fromUtf8(prefix) + FromCp1251(table->GetDescription()) + UnicodeString::fromUtf8(suffix);
+}
+
+// Reads the table block of a 0x90 answer into the table; an answer that the reader rejects is an error.
+template <typename Table>
+TSockResult LoadAnswer(Table* table, char code, const void* parameter)
+{
+    TSplash splash(Describe("Загрузка ", table, "..."), 0);
+    table->Clear();
+    TItemPtr item(new TRqItem(code, rioCaller));
+    WriteId(*item, table->GetID());
+    if (parameter)
+        item->Stream.Write(parameter, 4);
+    TSockResult result = TCSocket::DoRequest(item.get(), anData);
+    if (result.IsOK() && item->AnsLength > 0)
+        table->BufToTable(TBufCursor(item->AnsData, item->AnsLength), nullptr);
+    return result;
+}
+
+// The digest travels, the password does not stay: its bytes are wiped once used.
+void Wipe(AnsiString& s)
+{
+    volatile char* p = s.data();
+    for (size_t i = 0; i < s.size(); ++i)
+        p[i] = 0;
+    s.clear();
+}
+
+}  // namespace
+
+TSockResult TCRequest::RequestFirstPing()
+{
+    const AnsiString version = ProtocolVersion;
+    return Simple("Установка связи с сервером...", 1, 0xF0, &version);
+}
+
+TSockResult TCRequest::RequestPing() { return Simple("Установка связи с сервером...", 2, 0xF0, nullptr); }
+
+TSockResult TCRequest::RequestAuthorisation(const UnicodeString& login, const UnicodeString& password,
+                                            int& operatorCode, bool& administrator)
+{
+    try {
+        TSplash splash(UnicodeString::fromUtf8("Авторизация сотрудника..."), 0);
+        if (login.isEmpty() || password.isEmpty())
+            throw Exception(UnicodeString::fromUtf8("Пустой логин или пароль!"));
+        TItemPtr item(new TRqItem(3, rioCaller));
+        WriteString(*item, ToCp1251(login));
+        AnsiString plain = ToCp1251(password);
+        AnsiString digest;
+        try {
+            digest = GetMD5Hash(plain);
+        } catch (...) {
+            Wipe(plain);
+            throw;
+        }
+        Wipe(plain);
+        WriteString(*item, digest);
+        Wipe(digest);
+        TSockResult result = TCSocket::DoRequest(item.get(), 0x83);
+        // The frame held the digest; clear it before the item goes.
+        std::memset(item->Stream.Memory(), 0, size_t(item->Stream.Size()));
+        if (!result.IsOK())
+            return result;
+        int32_t code = 0;
+        if (!ReadInt(*item, 0, code) || item->AnsLength < 5)
+            return ShortAnswer();
+        operatorCode = code;
+        administrator = item->AnsData[4] != 0;
+        return result;
+    } catch (const Exception& e) {
+        SaveExceptionPtr(std::current_exception());
+        return TSockResult(TReqAnsCode(1), e.Message());
+    } catch (const std::exception& e) {
+        SaveExceptionPtr(std::current_exception());
+        return TSockResult(TReqAnsCode(1), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        SaveExceptionPtr(std::current_exception());
+        return TSockResult(TReqAnsCode(1), UnicodeString::fromUtf8("Неизвестная ошибка"));
+    }
+}
+
+TSockResult TCRequest::RequestIdentification(int operatorCode, const UnicodeString& compName, int& compCode)
+{
+    try {
+        TSplash splash(UnicodeString::fromUtf8("Идентификация АРМ..."), 0);
+        TItemPtr item(new TRqItem(4, rioCaller));
+        WriteInt(*item, operatorCode);
+        WriteString(*item, ToCp1251(compName));
+        TSockResult result = TCSocket::DoRequest(item.get(), 0x84);
+        if (!result.IsOK())
+            return result;
+        int32_t code = 0;
+        if (!ReadInt(*item, 0, code))
+            return ShortAnswer();
+        compCode = code;
+        return result;
+    } catch (...) {
+        return Failed();
+    }
+}
+
+TSockResult TCRequest::RequestNewKey(TTblId tableId, int& key)
+{
+    try {
+        TSplash splash(UnicodeString::fromUtf8("Подготовка данных..."), 0);
+        TItemPtr item(new TRqItem(32, rioCaller));
+        WriteByte(*item, uint8_t(tableId));
+        TSockResult result = TCSocket::DoRequest(item.get(), 0xA0);
+        int32_t value = 0;
+        if (result.IsOK() && ReadInt(*item, 0, value))
+            key = value;
+        return result;
+    } catch (...) {
+        return Failed();
+    }
+}
+
+
+TSockResult TCRequest::RequestRegistration(TPrimaryTbl* table, TRec* record)
+{
+    try {
+        TSplash splash(UnicodeString::fromUtf8("Регистрация..."), 0);
+        TItemPtr item(new TRqItem(5, rioCaller));
+        WriteId(*item, table->GetID());
+        table->UpdRecToStream(record, &item->Stream, 0x2001, nullptr, TRequestType(0));
+        return TCSocket::DoRequest(item.get(), 0xF0);
+    } catch (...) {
+        return Failed();
+    }
+}
+
+TSockResult TCRequest::RequestTable(TPrimaryTbl* table)
+{
+    try {
+        return LoadAnswer(table, 16, nullptr);
+    } catch (...) {
+        return Failed();
+    }
+}
+
+TSockResult TCRequest::RequestPseudoTable(TPseudoTbl* table, const void* parameter)
+{
+    try {
+        return LoadAnswer(table, 16, parameter);
+    } catch (...) {
+        return Failed();
+    }
+}
+
+TSockResult TCRequest::RequestLockRecord(TPrimaryTbl* table, int& code)
+{
+    try {
+        TSplash splash(Describe("Блокировка записи в таблице ", table, "..."), 0);
+        TItemPtr item(new TRqItem(21, rioCaller));
+        WriteId(*item, table->GetID());
+        WriteInt(*item, code);
+        TSockResult result = TCSocket::DoRequest(item.get(), 0x95);
+        if (result.IsOK() && item->AnsData && item->AnsLength >= 4) {
+            int32_t value = 0;
+            std::memcpy(&value, item->AnsData, 4);
+            code = value;
+        }
+        return result;
+    } catch (...) {
+        return Failed();
+    }
+}
+
+TSockResult TCRequest::RequestCancelLockRecord(TPrimaryTbl* table, int code, bool newRecord)
+{
+    try {
+        TSplash splash(Describe("Снятие блокировки записи в таблице ", table, "..."), 0);
+        TItemPtr item(new TRqItem(22, rioCaller));
+        WriteId(*item, table->GetID());
+        WriteInt(*item, code);
+        if (newRecord)
+            WriteByte(*item, 1);
+        return TCSocket::DoRequest(item.get(), 0xF0);
+    } catch (...) {
+        return Failed();
+    }
+}
+
+TSockResult TCRequest::RequestUpdateRecord(TPrimaryTbl* table, int code, int options)
+{
+    try {
+        TSplash splash(Describe("Обновление записи в таблице ", table, "..."), 0);
+        TItemPtr item(new TRqItem(33, rioCaller));
+        WriteId(*item, table->GetID());
+        WriteByte(*item, (options & 0x1000) ? 1 : 0);
+        table->UpdRecToStream(code, &item->Stream, options, nullptr, TRequestType(0));
+        return TCSocket::DoRequest(item.get(), 0xF0);
+    } catch (...) {
+        return Failed();
+    }
+}
+
+TSockResult TCRequest::RequestDeleteRecord(TPrimaryTbl* table, int code)
+{
+    try {
+        TSplash splash(Describe("Удаление записи в таблице ", table, "..."), 0);
+        TItemPtr item(new TRqItem(34, rioCaller));
+        WriteId(*item, table->GetID());
+        WriteInt(*item, code);
+        return TCSocket::DoRequest(item.get(), 0xF0);
+    } catch (...) {
+        return Failed();
+    }
+}
+
+TSockResult TCRequest::RequestCheckUnique(TPrimaryTbl* table, AnsiString value)
+{
+    try {
+        TSplash splash(UnicodeString::fromUtf8("Проверка данных..."), 0);
+        TItemPtr item(new TRqItem(37, rioCaller));
+        WriteId(*item, table->GetID());
+        TStreamUtil::WriteString(&item->Stream, value, 0);
+        return TCSocket::DoRequest(item.get(), 0xF0);
+    } catch (...) {
+        return Failed();
+    }
+}

@@ -1,0 +1,886 @@
+#include "platform/TreeList.h"
+
+#include "platform/Colors.h"
+#include "platform/Components.h"
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <algorithm>
+#include <unordered_set>
+
+// ---------------------------------------------------------------------------------------------
+// Styles
+
+int TcxStyle::FontHeight() const
+{
+    return ::FontHeight(Font);
+}
+
+void TcxStyle::SetFontHeight(int height)
+{
+    ::SetFontHeight(Font, height);
+    FontAssigned = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Model: exposes the shown nodes of the list's own store.
+
+class TcxTreeListModel : public QAbstractItemModel {
+public:
+    explicit TcxTreeListModel(TcxTreeList* list) : QAbstractItemModel(list), list_(list) {}
+
+    // While the list is in an update the model is being reset: the view gets nothing, so it never
+    // reaches nodes that the update has freed.
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override
+    {
+        if (list_->IsUpdating())
+            return {};
+        const TcxTreeListNode* p = parent.isValid() ? node(parent) : list_->Root();
+        if (!p || row < 0 || size_t(row) >= p->shown_.size() || column < 0 || column >= columnCount({}))
+            return {};
+        return createIndex(row, column, p->shown_[size_t(row)]);
+    }
+    QModelIndex parent(const QModelIndex& child) const override
+    {
+        if (list_->IsUpdating())
+            return {};
+        const TcxTreeListNode* n = node(child);
+        if (!n || !n->parent_ || n->parent_ == list_->Root())
+            return {};
+        return createIndex(n->parent_->shownRow_, 0, n->parent_);
+    }
+    int rowCount(const QModelIndex& parent) const override
+    {
+        if (parent.column() > 0 || list_->IsUpdating())
+            return 0;
+        const TcxTreeListNode* p = parent.isValid() ? node(parent) : list_->Root();
+        return p ? int(p->shown_.size()) : 0;
+    }
+    int columnCount(const QModelIndex&) const override { return list_->ColumnCount(); }
+    QVariant data(const QModelIndex& i, int role) const override
+    {
+        if (list_->IsUpdating())
+            return {};
+        const TcxTreeListNode* n = node(i);
+        if (!n)
+            return {};
+        if (role == Qt::DisplayRole)
+            return n->Texts(i.column());
+        if (role == Qt::ToolTipRole) {
+            // Tool tips take text that looks like markup as rich text: the cell text is escaped,
+            // so it shows as written.
+            QString t = n->Texts(i.column()).toHtmlEscaped();
+            t.replace(QChar(0x0B), QLatin1String("<br>"));
+            return QString(QLatin1String("<qt>") + t + QLatin1String("</qt>"));
+        }
+        if (role == Qt::EditRole)
+            return n->Values(i.column());
+        return {};
+    }
+    QVariant headerData(int section, Qt::Orientation o, int role) const override
+    {
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < list_->ColumnCount())
+            return list_->Columns(section)->Caption();
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& i) const override
+    {
+        return i.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+    static TcxTreeListNode* node(const QModelIndex& i)
+    {
+        return i.isValid() ? static_cast<TcxTreeListNode*>(i.internalPointer()) : nullptr;
+    }
+
+    QModelIndex make(int row, int column, const TcxTreeListNode* n) const
+    {
+        return createIndex(row, column, const_cast<TcxTreeListNode*>(n));
+    }
+    using QAbstractItemModel::beginInsertColumns;
+    using QAbstractItemModel::endInsertColumns;
+    using QAbstractItemModel::beginInsertRows;
+    using QAbstractItemModel::beginResetModel;
+    using QAbstractItemModel::dataChanged;
+    using QAbstractItemModel::endInsertRows;
+    using QAbstractItemModel::endResetModel;
+    using QAbstractItemModel::headerDataChanged;
+
+private:
+    TcxTreeList* list_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Delegate: style sheet colours, grid lines, the list's cell painter.
+
+namespace {
+
+TcxCellPainter& defaultPainter()
+{
+    static TcxCellPainter p = [](const TcxCellPaint& c) -> bool {
+        QString t = c.Text;
+        t.replace(QChar(0x0B), QChar(' '));
+        c.Painter->setFont(c.Font);
+        c.Painter->setPen(c.TextColor);
+        const Qt::Alignment a = c.Alignment == 1 ? Qt::AlignRight : c.Alignment == 2 ? Qt::AlignHCenter
+                                                                                   : Qt::AlignLeft;
+        const QRect r = c.Rect.adjusted(2, 0, -2, 0);
+        c.Painter->drawText(r, int(a | Qt::AlignVCenter),
+                            QFontMetrics(c.Font).elidedText(t, Qt::ElideRight, r.width()));
+        return true;
+    };
+    return p;
+}
+
+bool assigned(int32_t c)
+{
+    return c != PlatformColor::Default && c != PlatformColor::None;
+}
+
+} // namespace
+
+class TcxTreeListDelegate : public QStyledItemDelegate {
+public:
+    explicit TcxTreeListDelegate(TcxTreeList* list) : QStyledItemDelegate(list), list_(list) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& opt, const QModelIndex& index) const override
+    {
+        if (list_->IsUpdating())
+            return;
+        const TcxTreeListNode* n = TcxTreeListModel::node(index);
+        if (!n || index.column() >= list_->ColumnCount())
+            return;
+        const TcxTreeListColumn* col = list_->Columns(index.column());
+        const TcxTreeListStyleSheet* sh = list_->StyleSheet();
+        const QPalette& pal = opt.palette;
+
+        const TcxStyle* content = sh ? sh->Content : nullptr;
+        const TcxStyle* colStyle = col->ContentStyle;
+        QColor back = pal.color(QPalette::Base);
+        if (sh && sh->Background && assigned(sh->Background->Color))
+            back = ColorToQColor(sh->Background->Color);
+        if (content && assigned(content->Color))
+            back = ColorToQColor(content->Color);
+        if (colStyle && assigned(colStyle->Color))
+            back = ColorToQColor(colStyle->Color);
+        QColor text = pal.color(QPalette::Text);
+        if (content && assigned(content->TextColor))
+            text = ColorToQColor(content->TextColor);
+        if (colStyle && assigned(colStyle->TextColor))
+            text = ColorToQColor(colStyle->TextColor);
+        QFont font = list_->font();
+        if (content && content->FontAssigned)
+            font = content->Font;
+        if (colStyle && colStyle->FontAssigned)
+            font = colStyle->Font;
+
+        if (opt.state & QStyle::State_Selected) {
+            const bool active = list_->hasFocus();
+            const TcxStyle* s = sh ? (active ? sh->Selection : sh->Inactive) : nullptr;
+            back = s && assigned(s->Color) ? ColorToQColor(s->Color)
+                                           : pal.color(active ? QPalette::Active : QPalette::Inactive,
+                                                       QPalette::Highlight);
+            text = s && assigned(s->TextColor)
+                       ? ColorToQColor(s->TextColor)
+                       : pal.color(active ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText);
+        }
+
+        p->save();
+        const QRect r = opt.rect;
+        p->fillRect(r, back);
+        p->setPen(ColorToQColor(list_->GridLineColor()));
+        p->drawLine(r.right(), r.top(), r.right(), r.bottom());
+        p->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+        const TcxCellPaint c{p, r.adjusted(0, 0, -1, -1), n->Texts(index.column()), font, text, col->Alignment,
+                             col, n};
+        const TcxCellPainter& own = list_->CellPainter();
+        if (!own || !own(c)) {
+            p->setClipRect(c.Rect);
+            defaultPainter()(c);
+        }
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& opt, const QModelIndex& index) const override
+    {
+        const int w = index.column() < list_->ColumnCount() ? list_->Columns(index.column())->Width() : 50;
+        return QSize(w, list_->DefaultRowHeight());
+    }
+
+private:
+    TcxTreeList* list_;
+};
+
+void TcxTreeList::SetDefaultCellPainter(TcxCellPainter p)
+{
+    defaultPainter() = std::move(p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Columns
+
+TcxTreeListColumn::TcxTreeListColumn(TcxTreeList* list, const QString& name, int index)
+    : list_(list), name_(name), caption_(name), index_(index)
+{
+}
+
+void TcxTreeListColumn::SetCaption(const QString& c)
+{
+    caption_ = c;
+    list_->model_->headerDataChanged(Qt::Horizontal, index_, index_);
+}
+
+int TcxTreeListColumn::Width() const
+{
+    return width_;
+}
+
+void TcxTreeListColumn::SetWidth(int w)
+{
+    width_ = std::max(0, w);
+    if (visible_)
+        list_->header()->resizeSection(index_, width_);
+}
+
+void TcxTreeListColumn::SetVisible(bool v)
+{
+    visible_ = v;
+    list_->setColumnHidden(index_, !v);
+    if (v)
+        list_->header()->resizeSection(index_, width_);
+}
+
+int TcxTreeListColumn::ItemIndex() const
+{
+    return list_->header()->visualIndex(index_);
+}
+
+void TcxTreeListColumn::SetItemIndex(int i)
+{
+    const int count = list_->ColumnCount();
+    if (count == 0)
+        return;
+    i = std::clamp(i, 0, count - 1);
+    list_->header()->moveSection(ItemIndex(), i);
+}
+
+void TcxTreeListColumn::SetSortOrder(TcxSortOrder o)
+{
+    sortOrder_ = o;
+    list_->Resort();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Nodes
+
+TcxTreeListNode::~TcxTreeListNode() = default;
+
+int TcxTreeListNode::Index() const
+{
+    if (!parent_)
+        return -1;
+    const auto& c = parent_->children_;
+    for (size_t i = 0; i < c.size(); ++i)
+        if (c[i].get() == this)
+            return int(i);
+    return -1;
+}
+
+TcxTreeListNode* TcxTreeListNode::AddChild()
+{
+    children_.emplace_back(new TcxTreeListNode(list_, this));
+    TcxTreeListNode* n = children_.back().get();
+    list_->NodeAdded(n);
+    return n;
+}
+
+void TcxTreeListNode::Delete()
+{
+    if (!parent_)
+        return;
+    TcxTreeList* list = list_;
+    TcxTreeListNode* parent = parent_;
+    list->BeginUpdate();
+    list->NodeRemoving(this);
+    auto& c = parent->children_;
+    auto it = std::find_if(c.begin(), c.end(), [this](const auto& p) { return p.get() == this; });
+    auto& s = parent->shown_;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    if (it != c.end())
+        c.erase(it); // frees this node
+    list->EndUpdate();
+}
+
+QVariant TcxTreeListNode::Values(int column) const
+{
+    return column >= 0 && size_t(column) < values_.size() ? values_[size_t(column)] : QVariant();
+}
+
+void TcxTreeListNode::SetValues(int column, const QVariant& v)
+{
+    if (column < 0)
+        return;
+    if (values_.size() <= size_t(column))
+        values_.resize(size_t(column) + 1);
+    values_[size_t(column)] = v;
+    if (!list_->IsUpdating() && shownRow_ >= 0) {
+        const QModelIndex i = list_->IndexOfNode(this, column);
+        if (i.isValid())
+            list_->model_->dataChanged(i, i);
+    }
+}
+
+void TcxTreeListNode::SetVisible(bool v)
+{
+    if (visible_ == v)
+        return;
+    visible_ = v;
+    if (!v && selected_)
+        list_->SelectNodeFlag(this, false);
+    list_->StructureChanged();
+}
+
+void TcxTreeListNode::SetSelected(bool s)
+{
+    if (s && !visible_)
+        return;
+    if (selected_ == s)
+        return;
+    list_->SelectNodeFlag(this, s);
+    if (!list_->IsUpdating())
+        list_->PushSelectionToView();
+    emit list_->SelectionChanged();
+}
+
+bool TcxTreeListNode::Focused() const
+{
+    return list_->FocusedNode() == this;
+}
+
+void TcxTreeListNode::SetFocused(bool f)
+{
+    if (f)
+        list_->SetFocusedNode(this);
+    else if (Focused())
+        list_->SetFocusedNode(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// List
+
+static bool inModel(const TcxTreeListNode* n, const TcxTreeListNode* root)
+{
+    for (; n && n != root; n = n->Parent())
+        if (!n->Visible())
+            return false;
+    return true;
+}
+
+
+TcxTreeList::TcxTreeList(QWidget* parent)
+    : QTreeView(parent), root_(new TcxTreeListNode(this, nullptr)), model_(new TcxTreeListModel(this))
+{
+    setModel(model_);
+    setItemDelegate(new TcxTreeListDelegate(this));
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(false); // no focus frame over the style colours
+    header()->setSectionsMovable(true);
+    header()->setStretchLastSection(false);
+    header()->setSectionsClickable(true);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TcxTreeList::OnViewSelection);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& cur, const QModelIndex&) { emit FocusedNodeChanged(NodeOfIndex(cur)); });
+    connect(header(), &QHeaderView::sectionClicked, this, &TcxTreeList::OnHeaderClicked);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (logical < ColumnCount() && size > 0)
+            columns_[size_t(logical)]->width_ = size;
+    });
+}
+
+TcxTreeList::~TcxTreeList()
+{
+    // Nodes go before the model and the view that point into them.
+    setModel(nullptr);
+    root_.reset();
+}
+
+TcxTreeListColumn* TcxTreeList::CreateColumn(const QString& name, const QString& caption)
+{
+    const int index = ColumnCount();
+    model_->beginInsertColumns(QModelIndex(), index, index);
+    columns_.emplace_back(new TcxTreeListColumn(this, name, index));
+    if (!caption.isEmpty())
+        columns_.back()->caption_ = caption;
+    model_->endInsertColumns();
+    header()->resizeSection(index, columns_.back()->width_);
+    return columns_.back().get();
+}
+
+TcxTreeListColumn* TcxTreeList::ColumnByName(const QString& name) const
+{
+    for (const auto& c : columns_)
+        if (c->name_ == name)
+            return c.get();
+    return nullptr;
+}
+
+TcxTreeListColumn* TcxTreeList::ColumnAtItemIndex(int itemIndex) const
+{
+    const int logical = header()->logicalIndex(itemIndex);
+    return logical >= 0 && logical < ColumnCount() ? columns_[size_t(logical)].get() : nullptr;
+}
+
+int TcxTreeList::AbsoluteCount() const
+{
+    int n = 0;
+    std::vector<const TcxTreeListNode*> stack{root_.get()};
+    while (!stack.empty()) {
+        const TcxTreeListNode* p = stack.back();
+        stack.pop_back();
+        n += p->Count();
+        for (const auto& c : p->children_)
+            stack.push_back(c.get());
+    }
+    return n;
+}
+
+int TcxTreeList::VisibleCount() const
+{
+    if (updateLock_ > 0)
+        const_cast<TcxTreeList*>(this)->RebuildShown(root_.get());
+    return int(root_->shown_.size());
+}
+
+TcxTreeListNode* TcxTreeList::VisibleItems(int i) const
+{
+    return i >= 0 && i < VisibleCount() ? root_->shown_[size_t(i)] : nullptr;
+}
+
+void TcxTreeList::Clear()
+{
+    Mutate([this] {
+        focusGone_ = true;
+        root_->children_.clear();
+        root_->shown_.clear();
+        selOrder_.clear();
+        selCount_ = 0;
+        selDirty_ = false;
+    });
+    emit SelectionChanged();
+}
+
+void TcxTreeList::BeginUpdate()
+{
+    // The view lets go of every row for the update, so nodes may come and go freely meanwhile.
+    if (updateLock_++ > 0)
+        return;
+    savedFocus_ = FocusedNode();
+    focusGone_ = false;
+    savedHeader_ = header()->saveState();
+    setUpdatesEnabled(false);
+    model_->beginResetModel();
+}
+
+void TcxTreeList::EndUpdate()
+{
+    if (updateLock_ == 0 || --updateLock_ > 0)
+        return;
+    // A sorted list stays sorted whatever the update added or changed.
+    std::vector<TcxTreeListColumn*> keys;
+    for (auto& c : columns_)
+        if (c->sortOrder_ != soNone)
+            keys.push_back(c.get());
+    if (!keys.empty())
+        SortChildren(root_.get(), keys);
+    RebuildShown(root_.get());
+    model_->endResetModel();
+    header()->restoreState(savedHeader_);
+    for (const auto& c : columns_)
+        setColumnHidden(c->index_, !c->visible_);
+    TcxTreeListNode* focused = focusGone_ ? nullptr : savedFocus_;
+    savedFocus_ = nullptr;
+    focusGone_ = false;
+    if (focused && inModel(focused, root_.get())) {
+        syncing_ = true;
+        selectionModel()->setCurrentIndex(IndexOfNode(focused), QItemSelectionModel::NoUpdate);
+        syncing_ = false;
+    }
+    PushSelectionToView();
+    setUpdatesEnabled(true);
+    viewport()->update();
+}
+
+void TcxTreeList::NodeAdded(TcxTreeListNode* n)
+{
+    if (updateLock_ > 0)
+        return; // the shown lists are rebuilt when the update ends
+    const bool sorted = std::any_of(columns_.begin(), columns_.end(),
+                                    [](const auto& c) { return c->sortOrder_ != soNone; });
+    TcxTreeListNode* p = n->parent_;
+    if (sorted) {
+        StructureChanged();
+        return;
+    }
+    // Appending keeps every other row where it is: no reset needed.
+    const int row = int(p->shown_.size());
+    if (!n->visible_)
+        return;
+    if (p == root_.get() || inModel(p, root_.get())) {
+        const QModelIndex pi = p == root_.get() ? QModelIndex() : IndexOfNode(p);
+        model_->beginInsertRows(pi, row, row);
+        p->shown_.push_back(n);
+        n->shownRow_ = row;
+        model_->endInsertRows();
+    } else {
+        p->shown_.push_back(n);
+        n->shownRow_ = row;
+    }
+}
+
+void TcxTreeList::NodeRemoving(TcxTreeListNode* n)
+{
+    for (const TcxTreeListNode* f = updateLock_ > 0 ? savedFocus_ : FocusedNode(); f; f = f->Parent())
+        if (f == n)
+            focusGone_ = true;
+    std::unordered_set<const TcxTreeListNode*> gone;
+    bool hadSelected = false;
+    std::vector<TcxTreeListNode*> stack{n};
+    while (!stack.empty()) {
+        TcxTreeListNode* x = stack.back();
+        stack.pop_back();
+        if (x->selSeq_ != 0)
+            gone.insert(x);
+        if (x->selected_) {
+            x->selected_ = false;
+            --selCount_;
+            hadSelected = true;
+        }
+        for (auto& c : x->children_)
+            stack.push_back(c.get());
+    }
+    if (!gone.empty())
+        std::erase_if(selOrder_, [&](const auto& e) { return gone.count(e.first) != 0; });
+    if (hadSelected)
+        emit SelectionChanged();
+}
+
+void TcxTreeList::StructureChanged()
+{
+    Mutate({});
+}
+
+void TcxTreeList::Mutate(const std::function<void()>& change)
+{
+    BeginUpdate();
+    if (change)
+        change();
+    EndUpdate();
+}
+
+void TcxTreeList::RebuildShown(TcxTreeListNode* n)
+{
+    std::vector<TcxTreeListNode*> stack{n};
+    while (!stack.empty()) {
+        TcxTreeListNode* p = stack.back();
+        stack.pop_back();
+        p->shown_.clear();
+        for (auto& c : p->children_) {
+            c->shownRow_ = -1;
+            if (c->visible_) {
+                c->shownRow_ = int(p->shown_.size());
+                p->shown_.push_back(c.get());
+            }
+            stack.push_back(c.get());
+        }
+    }
+}
+
+
+
+QModelIndex TcxTreeList::IndexOfNode(const TcxTreeListNode* n, int column) const
+{
+    if (!n || n == root_.get() || n->shownRow_ < 0 || updateLock_ > 0 || !inModel(n, root_.get()))
+        return {};
+    return model_->make(n->shownRow_, column, n);
+}
+
+TcxTreeListNode* TcxTreeList::NodeOfIndex(const QModelIndex& i) const
+{
+    return i.model() == model_ ? TcxTreeListModel::node(i) : nullptr;
+}
+
+void TcxTreeList::SelectNodeFlag(TcxTreeListNode* n, bool on)
+{
+    if (n->selected_ == on)
+        return;
+    n->selected_ = on;
+    if (on) {
+        n->selSeq_ = ++selSeq_;
+        selOrder_.emplace_back(n, n->selSeq_);
+        ++selCount_;
+    } else {
+        --selCount_;
+        selDirty_ = true;
+    }
+}
+
+int TcxTreeList::SelectionCount() const
+{
+    return selCount_;
+}
+
+std::vector<TcxTreeListNode*> TcxTreeList::SelectedNodes() const
+{
+    if (selDirty_) {
+        // Entries of rows deselected since, or selected again later, go.
+        std::erase_if(selOrder_,
+                      [](const auto& e) { return !e.first->selected_ || e.first->selSeq_ != e.second; });
+        selDirty_ = false;
+    }
+    std::vector<TcxTreeListNode*> r;
+    r.reserve(selOrder_.size());
+    for (const auto& e : selOrder_)
+        r.push_back(e.first);
+    return r;
+}
+
+TcxTreeListNode* TcxTreeList::Selections(int i) const
+{
+    if (selDirty_)
+        SelectedNodes();
+    return i >= 0 && size_t(i) < selOrder_.size() ? selOrder_[size_t(i)].first : nullptr;
+}
+
+void TcxTreeList::ClearSelection()
+{
+    if (selCount_ == 0)
+        return;
+    for (auto& e : selOrder_)
+        e.first->selected_ = false;
+    selOrder_.clear();
+    selCount_ = 0;
+    selDirty_ = false;
+    syncing_ = true;
+    selectionModel()->clearSelection();
+    syncing_ = false;
+    emit SelectionChanged();
+}
+
+void TcxTreeList::SelectAll()
+{
+    std::vector<TcxTreeListNode*> stack{root_.get()};
+    while (!stack.empty()) {
+        TcxTreeListNode* p = stack.back();
+        stack.pop_back();
+        for (auto& c : p->children_) {
+            if (c->visible_) {
+                SelectNodeFlag(c.get(), true);
+                stack.push_back(c.get());
+            }
+        }
+    }
+    PushSelectionToView();
+    emit SelectionChanged();
+}
+
+void TcxTreeList::PushSelectionToView()
+{
+    if (updateLock_ > 0)
+        return;
+    QItemSelection sel;
+    const int last = std::max(0, ColumnCount() - 1);
+    std::vector<TcxTreeListNode*> stack{root_.get()};
+    while (!stack.empty()) {
+        TcxTreeListNode* p = stack.back();
+        stack.pop_back();
+        const QModelIndex pi = p == root_.get() ? QModelIndex() : IndexOfNode(p);
+        int runStart = -1;
+        const int rows = int(p->shown_.size());
+        for (int r = 0; r <= rows; ++r) {
+            const bool on = r < rows && p->shown_[size_t(r)]->selected_;
+            if (on && runStart < 0)
+                runStart = r;
+            if (!on && runStart >= 0) {
+                sel.select(model_->index(runStart, 0, pi), model_->index(r - 1, last, pi));
+                runStart = -1;
+            }
+            if (r < rows && !p->shown_[size_t(r)]->children_.empty())
+                stack.push_back(p->shown_[size_t(r)]);
+        }
+    }
+    syncing_ = true;
+    selectionModel()->select(sel, QItemSelectionModel::ClearAndSelect);
+    syncing_ = false;
+}
+
+void TcxTreeList::OnViewSelection(const QItemSelection& sel, const QItemSelection& desel)
+{
+    if (syncing_)
+        return;
+    auto each = [this](const QItemSelection& s, bool on) {
+        for (const QItemSelectionRange& r : s) {
+            const TcxTreeListNode* p = r.parent().isValid() ? TcxTreeListModel::node(r.parent()) : root_.get();
+            for (int row = r.top(); row <= r.bottom(); ++row)
+                if (size_t(row) < p->shown_.size())
+                    SelectNodeFlag(p->shown_[size_t(row)], on);
+        }
+    };
+    each(desel, false);
+    each(sel, true);
+    emit SelectionChanged();
+}
+
+TcxTreeListNode* TcxTreeList::FocusedNode() const
+{
+    if (updateLock_ > 0)
+        return focusGone_ ? nullptr : savedFocus_;
+    return NodeOfIndex(currentIndex());
+}
+
+void TcxTreeList::SetFocusedNode(TcxTreeListNode* n)
+{
+    const QModelIndex i = IndexOfNode(n);
+    selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+}
+
+bool TcxTreeList::MultiSelect() const
+{
+    return selectionMode() == QAbstractItemView::ExtendedSelection;
+}
+
+void TcxTreeList::SetMultiSelect(bool on)
+{
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+bool TcxTreeList::ColumnMoving() const
+{
+    return header()->sectionsMovable();
+}
+
+void TcxTreeList::SetColumnMoving(bool on)
+{
+    header()->setSectionsMovable(on);
+}
+
+void TcxTreeList::OnHeaderClicked(int logical)
+{
+    if (!ColumnSorting || logical < 0 || logical >= ColumnCount() || !columns_[size_t(logical)]->Sorting)
+        return;
+    TcxTreeListColumn* col = columns_[size_t(logical)].get();
+    const TcxSortOrder next = col->sortOrder_ == soAscending ? soDescending : soAscending;
+    for (auto& c : columns_)
+        c->sortOrder_ = soNone;
+    col->sortOrder_ = next;
+    Resort();
+}
+
+namespace {
+
+bool isNumeric(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+    case QMetaType::ULongLong: case QMetaType::Double: case QMetaType::Float: case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void TcxTreeList::SortChildren(TcxTreeListNode* n, const std::vector<TcxTreeListColumn*>& keys)
+{
+    // Keys are read once per node, not once per comparison.
+    struct Key {
+        bool numeric;
+        double number;
+        QString text;
+    };
+    const size_t count = n->children_.size();
+    std::vector<std::vector<Key>> keyOf(count);
+    for (size_t i = 0; i < count; ++i) {
+        keyOf[i].reserve(keys.size());
+        for (const TcxTreeListColumn* k : keys) {
+            const QVariant v = n->children_[i]->Values(k->Index());
+            const bool numeric = isNumeric(v);
+            keyOf[i].push_back({numeric, numeric ? v.toDouble() : 0.0, numeric ? QString() : v.toString()});
+        }
+    }
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const Key& x = keyOf[a][k];
+            const Key& y = keyOf[b][k];
+            int c;
+            if (x.numeric && y.numeric)
+                c = x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+            else
+                c = QString::compare(x.numeric ? QString::number(x.number) : x.text,
+                                     y.numeric ? QString::number(y.number) : y.text, Qt::CaseInsensitive);
+            if (keys[k]->SortOrder() == soDescending)
+                c = -c;
+            if (c != 0)
+                return c < 0;
+        }
+        return false;
+    });
+    std::vector<std::unique_ptr<TcxTreeListNode>> sorted;
+    sorted.reserve(count);
+    for (size_t i : order)
+        sorted.push_back(std::move(n->children_[i]));
+    n->children_ = std::move(sorted);
+    for (auto& c : n->children_)
+        if (!c->children_.empty())
+            SortChildren(c.get(), keys);
+}
+
+void TcxTreeList::Resort()
+{
+    const auto lead = std::find_if(columns_.begin(), columns_.end(),
+                                   [](const auto& c) { return c->sortOrder_ != soNone; });
+    header()->setSortIndicatorShown(lead != columns_.end());
+    if (lead != columns_.end())
+        header()->setSortIndicator((*lead)->Index(), (*lead)->SortOrder() == soAscending ? Qt::AscendingOrder
+                                                                                        : Qt::DescendingOrder);
+    StructureChanged(); // sorts when the update ends
+}
+
+void TcxTreeList::SetStyleSheet(TcxTreeListStyleSheet* sheet)
+{
+    sheet_ = sheet;
+    RefreshLook();
+}
+
+void TcxTreeList::SetGridLineColor(int32_t color)
+{
+    gridColor_ = color;
+    viewport()->update();
+}
+
+void TcxTreeList::SetDefaultRowHeight(int h)
+{
+    rowHeight_ = std::max(1, h);
+    scheduleDelayedItemsLayout();
+}
+
+void TcxTreeList::RefreshLook()
+{
+    QPalette pal = palette();
+    if (sheet_ && sheet_->Background && assigned(sheet_->Background->Color))
+        pal.setColor(QPalette::Base, ColorToQColor(sheet_->Background->Color));
+    setPalette(pal);
+    if (sheet_ && sheet_->ColumnHeader && sheet_->ColumnHeader->FontAssigned)
+        header()->setFont(sheet_->ColumnHeader->Font);
+    scheduleDelayedItemsLayout();
+    viewport()->update();
+}

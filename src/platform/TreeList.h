@@ -1,0 +1,239 @@
+#pragma once
+#include <QAbstractItemModel>
+#include <QFont>
+#include <QString>
+#include <QTreeView>
+#include <QVariant>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// The tree list of the program's lists and protocols, on Qt's model/view classes: nodes live in
+// the list's own store and the view draws only what is on screen, so lists of 100,000 rows fill
+// and scroll at once. Hidden nodes stay in the list; only the model leaves them out.
+
+class TcxTreeList;
+class TcxTreeListModel;
+
+// A cell style: colours as class-library colour values, optional font.
+class TcxStyle {
+public:
+    explicit TcxStyle(const QString& name = QString()) : Name(name) {}
+    QString Name;
+    int32_t Color = 0x20000000;     // clDefault: not assigned
+    int32_t TextColor = 0x20000000;
+    bool FontAssigned = false;
+    QFont Font;
+
+    void SetFont(const QFont& f) { Font = f; FontAssigned = true; }
+    int FontHeight() const;
+    void SetFontHeight(int height);
+};
+
+// The style sheet that a list takes its background, cell, selection and header styles from.
+struct TcxTreeListStyleSheet {
+    QString Name;
+    QString Caption;
+    TcxStyle* Background = nullptr;
+    TcxStyle* Content = nullptr;
+    TcxStyle* Inactive = nullptr;
+    TcxStyle* Selection = nullptr;
+    TcxStyle* ColumnHeader = nullptr;
+};
+
+enum TcxSortOrder { soNone = 0, soAscending = 1, soDescending = 2 };
+
+class TcxTreeListColumn {
+public:
+    QString Name() const { return name_; }
+    int Index() const { return index_; } // creation index: the model column
+    TcxTreeList* TreeList() const { return list_; }
+
+    QString Caption() const { return caption_; }
+    void SetCaption(const QString& c);
+    int Width() const;
+    void SetWidth(int w);
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
+    // Position in the header, counted over all columns.
+    int ItemIndex() const;
+    void SetItemIndex(int i);
+    TcxSortOrder SortOrder() const { return sortOrder_; }
+    void SetSortOrder(TcxSortOrder o);
+
+    // Options of the column.
+    bool Sizing = true;
+    bool Moving = true;
+    bool Sorting = true;
+    int Alignment = 0; // 0 left, 1 right, 2 centre
+    TcxStyle* ContentStyle = nullptr;
+
+private:
+    friend class TcxTreeList;
+    TcxTreeListColumn(TcxTreeList* list, const QString& name, int index);
+    TcxTreeList* list_;
+    QString name_;
+    QString caption_;
+    int index_;
+    int width_ = 100;
+    bool visible_ = true;
+    TcxSortOrder sortOrder_ = soNone;
+};
+
+class TcxTreeListNode {
+public:
+    ~TcxTreeListNode();
+    TcxTreeList* TreeList() const { return list_; }
+    TcxTreeListNode* Parent() const { return parent_; }
+    int Count() const { return int(children_.size()); }
+    TcxTreeListNode* Items(int i) const { return children_[size_t(i)].get(); }
+    int Index() const; // among the parent's nodes, hidden ones included
+    TcxTreeListNode* AddChild();
+    void Delete();
+
+    QVariant Values(int column) const;
+    void SetValues(int column, const QVariant& v);
+    QString Texts(int column) const { return Values(column).toString(); }
+    void SetTexts(int column, const QString& t) { SetValues(column, t); }
+
+    bool Visible() const { return visible_; }
+    void SetVisible(bool v);
+    bool Selected() const { return selected_; }
+    void SetSelected(bool s);
+    bool Focused() const;
+    void SetFocused(bool f);
+
+    void* Data = nullptr;
+    int64_t Tag = 0;
+
+private:
+    friend class TcxTreeList;
+    friend class TcxTreeListModel;
+    TcxTreeListNode(TcxTreeList* list, TcxTreeListNode* parent) : list_(list), parent_(parent) {}
+    TcxTreeList* list_;
+    TcxTreeListNode* parent_;
+    std::vector<std::unique_ptr<TcxTreeListNode>> children_;
+    std::vector<TcxTreeListNode*> shown_; // visible children, in display order
+    std::vector<QVariant> values_;
+    int shownRow_ = -1;
+    uint64_t selSeq_ = 0;
+    bool visible_ = true;
+    bool selected_ = false;
+};
+
+// Draws one cell over its filled background. A list's own painter returns false to leave a cell
+// to the default drawing; the default one draws the text in one line unless the program installs
+// its two-line drawing.
+struct TcxCellPaint {
+    class QPainter* Painter;
+    QRect Rect;            // cell rectangle without the grid lines
+    QString Text;
+    QFont Font;            // the column's content style font
+    QColor TextColor;
+    int Alignment;         // 0 left, 1 right, 2 centre
+    const TcxTreeListColumn* Column;
+    const TcxTreeListNode* Node;
+};
+using TcxCellPainter = std::function<bool(const TcxCellPaint&)>;
+
+class TcxTreeList : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TcxTreeList(QWidget* parent = nullptr);
+    ~TcxTreeList() override;
+
+    // Columns.
+    TcxTreeListColumn* CreateColumn(const QString& name, const QString& caption = QString());
+    int ColumnCount() const { return int(columns_.size()); }
+    TcxTreeListColumn* Columns(int i) const { return columns_[size_t(i)].get(); }
+    TcxTreeListColumn* ColumnByName(const QString& name) const;
+    // Column at a header position (over all columns).
+    TcxTreeListColumn* ColumnAtItemIndex(int itemIndex) const;
+
+    // Nodes.
+    TcxTreeListNode* Root() const { return root_.get(); }
+    TcxTreeListNode* Add() { return root_->AddChild(); }
+    TcxTreeListNode* Items(int i) const { return root_->Items(i); }
+    int Count() const { return root_->Count(); }
+    int AbsoluteCount() const;
+    int VisibleCount() const; // top-level nodes that are shown
+    TcxTreeListNode* VisibleItems(int i) const; // i-th shown top-level node
+    void Clear();
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const { return updateLock_ > 0; }
+
+    // Selection, in the order in which the rows were selected.
+    int SelectionCount() const;
+    TcxTreeListNode* Selections(int i) const;
+    std::vector<TcxTreeListNode*> SelectedNodes() const;
+    void ClearSelection();
+    void SelectAll();
+    TcxTreeListNode* FocusedNode() const;
+    void SetFocusedNode(TcxTreeListNode* n);
+    bool MultiSelect() const;
+    void SetMultiSelect(bool on);
+
+    // Options of the list.
+    bool ColumnMoving() const;
+    void SetColumnMoving(bool on);
+    bool ColumnSorting = true;
+    bool ColumnSizing = true;
+
+    // Sorts by the columns whose sort order is set (the first such column leads).
+    void Resort();
+
+    int64_t Tag = 0;
+
+    // Look.
+    void SetStyleSheet(TcxTreeListStyleSheet* sheet);
+    TcxTreeListStyleSheet* StyleSheet() const { return sheet_; }
+    void SetGridLineColor(int32_t color);
+    int32_t GridLineColor() const { return gridColor_; }
+    void SetDefaultRowHeight(int h);
+    int DefaultRowHeight() const { return rowHeight_; }
+    void SetCellPainter(TcxCellPainter p) { painter_ = std::move(p); viewport()->update(); }
+    const TcxCellPainter& CellPainter() const { return painter_; }
+    static void SetDefaultCellPainter(TcxCellPainter p);
+    void RefreshLook();
+
+    QModelIndex IndexOfNode(const TcxTreeListNode* n, int column = 0) const;
+    TcxTreeListNode* NodeOfIndex(const QModelIndex& i) const;
+
+signals:
+    void SelectionChanged();
+    void FocusedNodeChanged(TcxTreeListNode* node);
+
+private:
+    friend class TcxTreeListNode;
+    friend class TcxTreeListColumn;
+    friend class TcxTreeListDelegate;
+    void NodeAdded(TcxTreeListNode* n);
+    void NodeRemoving(TcxTreeListNode* n);
+    void StructureChanged();
+    void SelectNodeFlag(TcxTreeListNode* n, bool on);
+    void RebuildShown(TcxTreeListNode* n);
+    void Mutate(const std::function<void()>& change);
+    void PushSelectionToView();
+    void OnViewSelection(const QItemSelection& sel, const QItemSelection& desel);
+    void OnHeaderClicked(int logical);
+    void SortChildren(TcxTreeListNode* n, const std::vector<TcxTreeListColumn*>& keys);
+
+    std::unique_ptr<TcxTreeListNode> root_;
+    std::vector<std::unique_ptr<TcxTreeListColumn>> columns_;
+    TcxTreeListModel* model_;
+    mutable std::vector<std::pair<TcxTreeListNode*, uint64_t>> selOrder_;
+    mutable bool selDirty_ = false;
+    uint64_t selSeq_ = 0;
+    int selCount_ = 0;
+    int updateLock_ = 0;
+    TcxTreeListNode* savedFocus_ = nullptr;
+    QByteArray savedHeader_;
+    bool syncing_ = false;
+    bool focusGone_ = false;
+    TcxTreeListStyleSheet* sheet_ = nullptr;
+    int32_t gridColor_ = 11524010;
+    int rowHeight_ = 21;
+    TcxCellPainter painter_;
+};

@@ -1,0 +1,375 @@
+#include "store/Dsbase.h"
+
+#include "platform/Cp1251.h"
+
+#include <cstring>
+
+namespace {
+
+QString Num(int64_t v)
+{
+    return QString::number(v);
+}
+
+[[noreturn]] void ThrowUnknownType(int type)
+{
+    throw Exception(QStringLiteral("Неизвестный тип поля ") + Num(type));
+}
+
+// Size of a fixed-size value of a wire type; 0 for counted and unknown types.
+inline size_t FixedSize(int type)
+{
+    switch (type) {
+    case ftInt: case ftLink: return 4;
+    case ftDouble: case ftDateTime: case ftInt64: return 8;
+    case ftBinData: return TBinData::WireSize;
+    default: return 0;
+    }
+}
+
+template <typename T> inline void Put(TStream* stream, T value)
+{
+    stream->Write(&value, sizeof value);
+}
+
+AnsiString Trimmed(const AnsiString& s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && uint8_t(s[b]) <= ' ')
+        ++b;
+    while (e > b && uint8_t(s[e - 1]) <= ' ')
+        --e;
+    return s.substr(b, e - b);
+}
+
+} // namespace
+
+void ThrowFieldTypeMismatch(const TFldDef& def)
+{
+    throw Exception(QStringLiteral("Неверный тип поля ") + Num(def.Id));
+}
+
+// Definitions -----------------------------------------------------------------------------
+
+TFldDef::TFldDef(const UnicodeString& name, TFldType type, int32_t size, const TFldMember& member,
+                 TFldId id, TFldOption option)
+    : Name(name), Type(type), Size(size), Member(member), Id(id), Option(option)
+{
+}
+
+TTblInfo::TTblInfo(TTblId id)
+    : Id(id)
+{
+}
+
+const TFldDef& TTblInfo::GetFldDefById(TFldId id) const
+{
+    for (const TFldDef& def : Fields)
+        if (def.Id == id)
+            return def;
+    throw Exception(QStringLiteral("Неизвестное поле ") + Num(id));
+}
+
+const TFldDef* TTblInfo::SearchFldDef(TFldId id) const
+{
+    for (const TFldDef& def : Fields)
+        if (def.Id == id)
+            return &def;
+    return nullptr;
+}
+
+// Records ---------------------------------------------------------------------------------
+
+TBaseRec::TBaseRec(int32_t code)
+    : Code(code)
+{
+}
+
+TBaseRec::~TBaseRec() = default;
+
+TRec::TRec()
+    : TBaseRec(0)
+{
+}
+
+TRec::TRec(int32_t code)
+    : TBaseRec(code)
+{
+}
+
+TPeopleRec::TPeopleRec() = default;
+
+TPeopleRec::TPeopleRec(int32_t code)
+    : TRec(code)
+{
+}
+
+UnicodeString TPeopleRec::GetFullName() const
+{
+    const AnsiString full = Trimmed(LAST_NAME) + " " + Trimmed(FIRST_NAME) + " " + Trimmed(THIRD_NAME);
+    return FromCp1251(full).trimmed();
+}
+
+// Table base ------------------------------------------------------------------------------
+
+TBaseTbl::TBaseTbl(TTblInfo* info)
+    : TblInfo(info)
+{
+    if (!info)
+        throw Exception("Не задан описатель полей таблицы");
+}
+
+TBaseTbl& TBaseTbl::operator=(const TBaseTbl& source)
+{
+    CopyFromTable(&source);
+    return *this;
+}
+
+TBaseTbl::~TBaseTbl()
+{
+    TblInfo = nullptr;
+}
+
+const TFldDef* TBaseTbl::GetFldDef(TFldId id, unsigned hint) const
+{
+    return TblInfo->FindFldDef(id, hint);
+}
+
+bool TBaseTbl::SlaveTblToStream(TBaseRec*, TStream*, const TFldDef&, TLastCode*, TRequestType) const
+{
+    throw Exception("Недопустимое использование дочерней таблицы");
+}
+
+size_t TBaseTbl::BufToSlaveTable(const TBufCursor&, TBaseRec*, TFldId, int32_t*)
+{
+    throw Exception("Недопустимое использование дочерней таблицы");
+}
+
+void TBaseTbl::UpdateMaxKey(unsigned)
+{
+}
+
+void TBaseTbl::RecToStream(TBaseRec* rec, TStream* stream, int32_t mask, TLastCode* last,
+                           TRequestType type) const
+{
+    Put<uint8_t>(stream, uint8_t(TblInfo->Id));
+    const int64_t countPos = stream->Position();
+    Put<int16_t>(stream, 0);
+    int16_t count = 0;
+    bool first = true;
+    for (const TFldDef& def : TblInfo->Fields) {
+        if (first || (def.Option & mask) != 0) {
+            if (FieldToStream(rec, stream, def, last, type))
+                ++count;
+        }
+        first = false;
+    }
+    if (count == 1)
+        throw Exception("Попытка передачи только PK");
+    const int64_t end = stream->Position();
+    std::memcpy(stream->Memory() + countPos, &count, sizeof count);
+    stream->SetPosition(end);
+}
+
+bool TBaseTbl::FieldToStream(TBaseRec* rec, TStream* stream, const TFldDef& def, TLastCode* last,
+                             TRequestType type) const
+{
+    const int64_t size = stream->Size();
+    // Header and fixed-size value go out in one write.
+    uint8_t head[3 + 8];
+    const int16_t id = int16_t(def.Id);
+    std::memcpy(head, &id, 2);
+    head[2] = uint8_t(def.Type);
+    switch (def.Type) {
+    case ftInt:
+    case ftLink:
+        std::memcpy(head + 3, def.Member.Addr(rec), 4);
+        stream->Write(head, 3 + 4);
+        break;
+    case ftDouble:
+    case ftDateTime:
+    case ftInt64:
+        std::memcpy(head + 3, def.Member.Addr(rec), 8);
+        stream->Write(head, 3 + 8);
+        break;
+    case ftString:
+        stream->Write(head, 3);
+        TStreamUtil::WriteString(stream, *static_cast<const AnsiString*>(def.Member.Addr(rec)), def.Size);
+        break;
+    case ftCodes:
+        stream->Write(head, 3);
+        TStreamUtil::WriteCodes(stream, *static_cast<const TCodes*>(def.Member.Addr(rec)), def.Size);
+        break;
+    case ftBinData:
+        stream->Write(head, 3);
+        TStreamUtil::WriteBinData(stream, *static_cast<const TBinData*>(def.Member.Addr(rec)), def.Size);
+        break;
+    case ftSlave:
+        stream->Write(head, 3);
+        if (!SlaveTblToStream(rec, stream, def, last, type)) {
+            stream->SetSize(size);
+            stream->SetPosition(size);
+            return false;
+        }
+        break;
+    default:
+        stream->SetSize(size);
+        stream->SetPosition(size);
+        ThrowUnknownType(def.Type);
+    }
+    return true;
+}
+
+size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes)
+{
+    if (!rec)
+        throw Exception("Отсутствует запись");
+    const int8_t tableId = buf.Get<int8_t>(0);
+    if (tableId != TblInfo->Id)
+        throw Exception(QStringLiteral("Код таблицы ") + Num(TblInfo->Id)
+                        + QStringLiteral(" не совпадает со значением в буфере ") + Num(tableId));
+    const int16_t n = buf.Get<int16_t>(1);
+    if (n < 0)
+        ThrowFormatError();
+    TBufCursor cur = buf.At(3);
+    int32_t bits = 0;
+    for (int k = 0; k < n; ++k) {
+        const int16_t id = cur.Get<int16_t>(0);
+        const int8_t type = cur.Get<int8_t>(2);
+        cur.Skip(3);
+        if (id == 2050)
+            bits |= foComputer;
+        const TFldDef* def = GetFldDef(id, unsigned(k));
+        size_t size;
+        if (def && def->Type == type) {
+            if (k == 0 && type != ftInt && type != ftLink)
+                ThrowFormatError();
+            switch (type) {
+            case ftInt:
+            case ftLink:
+                cur.Need(4);
+                std::memcpy(def->Member.Addr(rec), cur.Ptr(), 4);
+                size = 4;
+                bits |= foMain;
+                break;
+            case ftDouble:
+            case ftDateTime:
+            case ftInt64:
+                cur.Need(8);
+                std::memcpy(def->Member.Addr(rec), cur.Ptr(), 8);
+                size = 8;
+                bits |= foMain;
+                break;
+            case ftString:
+                size = TStreamUtil::ReadString(cur, static_cast<AnsiString*>(def->Member.Addr(rec)),
+                                               def->Size);
+                bits |= foMain;
+                break;
+            case ftCodes:
+                size = TStreamUtil::ReadCodes(cur, static_cast<TCodes*>(def->Member.Addr(rec)), def->Size);
+                break;
+            case ftBinData:
+                size = TStreamUtil::ReadBinData(cur, static_cast<TBinData*>(def->Member.Addr(rec)),
+                                                def->Size);
+                bits |= foMain;
+                break;
+            case ftSlave:
+                // The owner's slave reader ORs its own bit into the change bits.
+                size = BufToSlaveTable(cur, rec, id, changes);
+                break;
+            default:
+                ThrowFormatError();
+            }
+        } else {
+            switch (type) {
+            case ftInt:
+            case ftLink:
+            case ftDouble:
+            case ftDateTime:
+            case ftInt64:
+            case ftBinData:
+                size = FixedSize(type);
+                break;
+            case ftString:
+                size = TStreamUtil::ReadString(cur, nullptr, 0);
+                break;
+            case ftCodes:
+                size = TStreamUtil::ReadCodes(cur, static_cast<TCodes*>(nullptr), 0);
+                break;
+            case ftSlave:
+                throw Exception(QStringLiteral("В таблице ") + Num(TblInfo->Id)
+                                + QStringLiteral(" дочерняя таблица ") + Num(id) + QStringLiteral(" не найдена"));
+            default:
+                throw Exception(QStringLiteral("В таблице ") + Num(TblInfo->Id) + QStringLiteral(" поле ")
+                                + Num(id) + QStringLiteral(" не найдено"));
+            }
+        }
+        cur.Skip(size);
+    }
+    if (changes)
+        *changes |= bits;
+    return size_t(cur.Ptr() - buf.Ptr());
+}
+
+void TBaseTbl::CopyRec(const TBaseRec* source, TBaseRec* target) const
+{
+    for (const TFldDef& def : TblInfo->Fields) {
+        switch (def.Type) {
+        case ftInt:
+        case ftLink:
+            std::memcpy(def.Member.Addr(target), def.Member.Addr(source), 4);
+            break;
+        case ftDouble:
+        case ftDateTime:
+        case ftInt64:
+            std::memcpy(def.Member.Addr(target), def.Member.Addr(source), 8);
+            break;
+        case ftString:
+            TStreamUtilTempl<AnsiString>::CopyData(def.Value<AnsiString>(source),
+                                                   def.Value<AnsiString>(target));
+            break;
+        case ftCodes:
+            TStreamUtilTempl<TCodes>::CopyData(def.Value<TCodes>(source), def.Value<TCodes>(target));
+            break;
+        case ftBinData:
+            TStreamUtilTempl<TBinData>::CopyData(def.Value<TBinData>(source), def.Value<TBinData>(target));
+            break;
+        case ftSlave: {
+            const TBaseTbl* from = def.Member.Slave(source);
+            TBaseTbl* to = def.Member.Slave(target);
+            if (from && to && from != to)
+                TStreamUtilTempl<TBaseTbl>::CopyData(*from, *to);
+            break;
+        }
+        default:
+            ThrowUnknownType(def.Type);
+        }
+    }
+}
+
+int64_t TBaseTbl::GetRecSize(const TBaseRec* rec) const
+{
+    int64_t size = 0;
+    for (const TFldDef& def : TblInfo->Fields) {
+        switch (def.Type) {
+        case ftInt: case ftLink:
+        case ftDouble: case ftDateTime: case ftInt64:
+        case ftBinData:
+            size += int64_t(FixedSize(def.Type));
+            break;
+        case ftString:
+            size += 4 + int64_t(def.Value<AnsiString>(rec).size());
+            break;
+        case ftCodes:
+            size += 4 * int64_t(def.Value<TCodes>(rec).size());
+            break;
+        case ftSlave:
+            if (const TBaseTbl* slave = def.Member.Slave(rec))
+                size += slave->GetTableSize();
+            break;
+        default:
+            break;
+        }
+    }
+    return size;
+}

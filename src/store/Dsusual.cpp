@@ -1,0 +1,408 @@
+#include "store/Dsusual.h"
+
+#include "platform/Cp1251.h"
+
+#include <cstring>
+#include <optional>
+
+std::vector<TTblId>& PrimaryTableIds()
+{
+    static std::vector<TTblId> ids;
+    return ids;
+}
+
+// TLockCtr --------------------------------------------------------------------------------
+
+TLockCtr::TLockCtr(TMultiReadExclusiveWriteSynchronizer* sync, int32_t kind)
+    : Kind(lkNone), Sync(sync)
+{
+    if (!sync)
+        throw Exception("Отсутствует TMultiReadExclusiveWriteSynchronizer");
+    if (kind == lkRead)
+        sync->BeginRead();
+    else if (kind == lkWrite)
+        sync->BeginWrite();
+    else
+        return;
+    Kind = kind;
+}
+
+TLockCtr::~TLockCtr()
+{
+    if (Kind == lkRead)
+        Sync->EndRead();
+    else if (Kind == lkWrite)
+        Sync->EndWrite();
+    Kind = lkNone;
+}
+
+// TTbl ------------------------------------------------------------------------------------
+
+TTbl::TTbl(TTblInfo* info)
+    : TBaseTbl(info)
+{
+}
+
+TTbl::~TTbl()
+{
+    TTbl::Clear();
+}
+
+TTbl& TTbl::operator=(const TTbl& source)
+{
+    CopyFromTable(&source);
+    return *this;
+}
+
+TRec* TTbl::GetRec(int32_t code) const
+{
+    // Codes beyond the last one are the common miss while a block loads: no tree walk for them.
+    if (Records.empty() || code > Records.rbegin()->first)
+        return nullptr;
+    auto it = Records.find(code);
+    return it == Records.end() ? nullptr : it->second;
+}
+
+TRec* TTbl::AddNewRec(int32_t code)
+{
+    // Created first, as the table's factory may look at the stored record of the code.
+    std::unique_ptr<TRec> rec = CreateOwnRec(code);
+    auto it = Records.lower_bound(code);
+    if (it != Records.end() && it->first == code)
+        throw Exception("Record with code " + std::to_string(code) + " already exists");
+    Records.emplace_hint(it, code, rec.get());
+    return rec.release();
+}
+
+std::unique_ptr<TRec> TTbl::CreateOwnRec(int32_t code)
+{
+    std::unique_ptr<TBaseRec> created(CreateRecInstance(code));
+    TRec* rec = dynamic_cast<TRec*>(created.get());
+    if (!rec)
+        throw Exception("Недопустимая запись таблицы");
+    created.release();
+    return std::unique_ptr<TRec>(rec);
+}
+
+TTbl::TRecords::iterator TTbl::InsertNewRec(TRecords::iterator hint, int32_t code)
+{
+    std::unique_ptr<TRec> rec = CreateOwnRec(code);
+    auto it = Records.emplace_hint(hint, code, rec.get());
+    rec.release();
+    return it;
+}
+
+void TTbl::EraseRec(int32_t code)
+{
+    auto it = Records.find(code);
+    if (it == Records.end())
+        return;
+    TRec* rec = it->second;
+    Records.erase(it);
+    delete rec;
+}
+
+void TTbl::MarkAsDeleted(int32_t code)
+{
+    GetRecSafe(code)->Deleted = 1;
+}
+
+void TTbl::Clear()
+{
+    for (auto& [code, rec] : Records)
+        delete rec;
+    Records.clear();
+}
+
+int64_t TTbl::GetTableSize() const
+{
+    int64_t size = 0;
+    for (const auto& [code, rec] : Records)
+        size += GetRecSize(rec);
+    return size;
+}
+
+void TTbl::CopyFromTable(const TBaseTbl* source)
+{
+    if (source == this)
+        return;
+    Clear();
+    const TTbl* from = dynamic_cast<const TTbl*>(source);
+    if (!from)
+        throw Exception("Недопустимая таблица аргумент");
+    for (const auto& [code, rec] : from->Records)
+        CopyRec(rec, AddNewRec(code));
+}
+
+void TTbl::MakeLink(TRec*)
+{
+}
+
+int32_t TTbl::WriteAll(TStream* stream, int32_t mask) const
+{
+    if (Records.empty())
+        return 0;
+    const int32_t count = int32_t(Records.size());
+    stream->Write(&count, 4);
+    for (const auto& [code, rec] : Records)
+        RecToStream(rec, stream, mask, nullptr, rtAll);
+    return count;
+}
+
+template <class It> int32_t TTbl::WriteListed(TStream* stream, It first, It last, int32_t mask) const
+{
+    const int64_t start = stream->Position();
+    const int32_t zero = 0;
+    stream->Write(&zero, 4);
+    int32_t count = 0;
+    for (; first != last; ++first) {
+        if (TRec* rec = GetRec(*first)) {
+            RecToStream(rec, stream, mask, nullptr, rtAll);
+            ++count;
+        }
+    }
+    if (count == 0) {
+        stream->SetSize(start);
+        stream->SetPosition(start);
+        return 0;
+    }
+    const int64_t end = stream->Position();
+    std::memcpy(stream->Memory() + start, &count, 4);
+    stream->SetPosition(end);
+    return count;
+}
+
+int32_t TTbl::TableToStream(TStream* stream, int32_t mask) const
+{
+    return WriteAll(stream, mask);
+}
+
+int32_t TTbl::TableToStream(TStream* stream, const TCodes* codes, int32_t mask) const
+{
+    if (!codes)
+        return 0;
+    return WriteListed(stream, codes->begin(), codes->end(), mask);
+}
+
+int32_t TTbl::TableToStream(TStream* stream, const TCodeList& codes, int32_t mask) const
+{
+    return WriteListed(stream, codes.begin(), codes.end(), mask);
+}
+
+void TTbl::PrepareDBCodes(TCodes* codes, TCodes* onlyHere, TCodes* inBoth, int32_t)
+{
+    inBoth->clear();
+    onlyHere->clear();
+    for (const auto& [code, rec] : Records) {
+        if (codes->erase(code))
+            inBoth->insert(inBoth->end(), code);
+        else
+            onlyHere->insert(onlyHere->end(), code);
+    }
+}
+
+size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
+{
+    // A locked table is written for the whole block: the record factory and the slave readers
+    // then re-enter the lock cheaply instead of taking it once per record.
+    std::optional<TLockCtr> lock;
+    if (TMultiReadExclusiveWriteSynchronizer* sync = TableSync())
+        lock.emplace(sync, lkWrite);
+    const size_t count = buf.GetCount();
+    TBufCursor cur = buf.At(4);
+    auto next = Records.begin();
+    int32_t previous = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (cur.Get<int8_t>(0) != TblInfo->Id)
+            throw Exception("Код таблицы не совпадает");
+        const int32_t code = TStreamUtil::ReadPK(cur);
+        // Blocks come in ascending code order: the place after the previous record is tried
+        // first, so that neither a stored record nor the place of a new one needs a tree search.
+        auto it = next;
+        const bool fits = (it == Records.end() || code <= it->first)
+            && (i == 0 ? it == Records.begin() : previous < code);
+        if (!fits)
+            it = Records.lower_bound(code);
+        if (it == Records.end() || it->first != code)
+            it = InsertNewRec(it, code);
+        TRec* rec = it->second;
+        // Stepping past the last record would climb the whole tree.
+        next = code == Records.rbegin()->first ? Records.end() : std::next(it);
+        previous = code;
+        int32_t bits = 0;
+        cur.Skip(BufToRec(cur, rec, &bits));
+        if (rec->Code != code) {
+            // A second key entry with another value: the map and the record must keep one code.
+            rec->Code = code;
+            ThrowFormatError();
+        }
+        if (changes)
+            changes->push_back(TChangeItem{code, bits | foMain});
+    }
+    return size_t(cur.Ptr() - buf.Ptr());
+}
+
+// TPrimaryTbl -----------------------------------------------------------------------------
+
+TPrimaryTbl::TPrimaryTbl(TTblInfo* info)
+    : TTbl(info), Sync(new TMultiReadExclusiveWriteSynchronizer)
+{
+    PrimaryTableIds().push_back(info->Id);
+}
+
+TPrimaryTbl::~TPrimaryTbl()
+{
+    TPrimaryTbl::Clear();
+    delete Sync;
+    Sync = nullptr;
+}
+
+void TPrimaryTbl::Clear()
+{
+    TLockCtr lock(Sync, lkWrite);
+    TTbl::Clear();
+}
+
+void TPrimaryTbl::GetCodes(TCodes* codes, bool withDeleted) const
+{
+    TLockCtr lock(Sync, lkRead);
+    codes->clear();
+    for (const auto& [code, rec] : Records)
+        if (withDeleted || !rec->IsDeleted())
+            codes->insert(codes->end(), code);
+}
+
+int32_t TPrimaryTbl::TableToStream(TStream* stream, int32_t mask) const
+{
+    TLockCtr lock(Sync, lkRead);
+    return TTbl::TableToStream(stream, mask);
+}
+
+int32_t TPrimaryTbl::TableToStream(TStream* stream, const TCodes* codes, int32_t mask) const
+{
+    TLockCtr lock(Sync, lkRead);
+    return TTbl::TableToStream(stream, codes, mask);
+}
+
+int32_t TPrimaryTbl::TableToStream(TStream* stream, const TCodeList& codes, int32_t mask) const
+{
+    TLockCtr lock(Sync, lkRead);
+    return TTbl::TableToStream(stream, codes, mask);
+}
+
+bool TPrimaryTbl::ForeignLinksReady(int32_t)
+{
+    return true;
+}
+
+namespace {
+
+[[noreturn]] void ThrowNoSuchRecord(int32_t code, const UnicodeString& table)
+{
+    throw Exception(QStringLiteral("Попытка передачи несуществующей записи: ") + QString::number(code)
+                    + QStringLiteral(" в таблице ") + table);
+}
+
+constexpr int32_t NewRecordCode = -50;
+
+} // namespace
+
+void TPrimaryTbl::UpdRecToStream(int32_t code, TStream* stream, int32_t mask, TLastCode* last,
+                                 TRequestType type) const
+{
+    TLockCtr lock(Sync, lkRead);
+    TRec* rec = GetRec(code);
+    if (!rec)
+        ThrowNoSuchRecord(code, TblInfo->Name);
+    RecToStream(rec, stream, mask, last, type);
+}
+
+void TPrimaryTbl::UpdRecToStream(TRec* rec, TStream* stream, int32_t mask, TLastCode* last,
+                                 TRequestType type) const
+{
+    if (!rec)
+        throw Exception("Отсутствует запись");
+    const int32_t code = rec->Code;
+    if (code == NewRecordCode) {
+        RecToStream(rec, stream, mask, last, type);
+        return;
+    }
+    TLockCtr lock(Sync, lkRead);
+    if (!GetRec(code))
+        ThrowNoSuchRecord(code, TblInfo->Name);
+    RecToStream(rec, stream, mask, last, type);
+}
+
+AnsiString TPrimaryTbl::GetDescription() const
+{
+    return ToCp1251(TblInfo->Description);
+}
+
+// TDictTbl --------------------------------------------------------------------------------
+
+TDictTbl::TDictTbl(TTblInfo* info)
+    : TPrimaryTbl(info)
+{
+}
+
+TDictTbl::~TDictTbl()
+{
+    // The records go first, while the definition still exists; then the definition.
+    TPrimaryTbl::Clear();
+    delete TblInfo;
+    TblInfo = nullptr;
+}
+
+UnicodeString TDictTbl::GetValue(int32_t code) const
+{
+    TLockCtr lock(Sync, lkRead);
+    TDictRec* rec = dynamic_cast<TDictRec*>(GetRecSafe(code));
+    if (!rec)
+        throw Exception("Недопустимая запись таблицы");
+    return FromCp1251(rec->VALUE);
+}
+
+// TPseudoTbl ------------------------------------------------------------------------------
+
+TPseudoTbl::TPseudoTbl(TTblInfo* info)
+    : TTbl(info)
+{
+}
+
+TPseudoTbl::~TPseudoTbl()
+{
+    TPseudoTbl::Clear();
+}
+
+void TPseudoTbl::Clear()
+{
+    TTbl::Clear();
+}
+
+int32_t TPseudoTbl::TableToStream(TStream* stream, int32_t mask) const
+{
+    return TTbl::TableToStream(stream, mask);
+}
+
+int32_t TPseudoTbl::TableToStream(TStream* stream, const TCodes* codes, int32_t mask) const
+{
+    return TTbl::TableToStream(stream, codes, mask);
+}
+
+int32_t TPseudoTbl::TableToStream(TStream* stream, const TCodeList& codes, int32_t mask) const
+{
+    return TTbl::TableToStream(stream, codes, mask);
+}
+
+void TPseudoTbl::GetCodes(TCodes* codes, bool withDeleted) const
+{
+    codes->clear();
+    for (const auto& [code, rec] : Records)
+        if (withDeleted || !rec->IsDeleted())
+            codes->insert(codes->end(), code);
+}
+
+AnsiString TPseudoTbl::GetDescription() const
+{
+    return ToCp1251(TblInfo->Description);
+}

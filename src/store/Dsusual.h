@@ -1,0 +1,143 @@
+#pragma once
+// Keyed tables: the record map, the locked primary tables, dictionaries, pseudo tables and
+// the scoped lock holder.
+#include "store/Dsbase.h"
+
+#include <map>
+#include <memory>
+
+// Ids of the primary tables in the order of their construction (the table registry's TableList).
+// Every primary-table constructor appends its id; nothing removes single ids.
+std::vector<TTblId>& PrimaryTableIds();
+
+enum TLockKind : int32_t {
+    lkNone = 0,
+    lkRead = 1,
+    lkWrite = 2,
+};
+
+// Scoped holder of a table lock: kind 1 reads, 2 writes, anything else acquires nothing.
+class TLockCtr {
+public:
+    // A null synchronizer raises "Отсутствует TMultiReadExclusiveWriteSynchronizer".
+    TLockCtr(TMultiReadExclusiveWriteSynchronizer* sync, int32_t kind);
+    ~TLockCtr();
+    TLockCtr(const TLockCtr&) = delete;
+    TLockCtr& operator=(const TLockCtr&) = delete;
+
+    int32_t Kind;
+    TMultiReadExclusiveWriteSynchronizer* Sync;
+};
+
+// Records keyed by code in ascending order; the table owns them.
+class TTbl : public TBaseTbl {
+public:
+    using TRecords = std::map<int32_t, TRec*>;
+
+    explicit TTbl(TTblInfo* info);
+    ~TTbl() override;
+    TTbl& operator=(const TTbl& source);
+    using TBaseTbl::operator=;
+
+    // The stored record, or null. Takes no lock.
+    TRec* GetRec(int32_t code) const;
+    // Creates the record through CreateRecInstance and inserts it; a held code raises
+    // "Record with code <code> already exists".
+    TRec* AddNewRec(int32_t code);
+    void EraseRec(int32_t code);
+    void MarkAsDeleted(int32_t code);
+
+    int64_t GetTableSize() const override;
+    void CopyFromTable(const TBaseTbl* source) override;
+    void Clear() override;
+    bool IsProtTbl() const override { return false; }
+
+    virtual void MakeLink(TRec* rec);
+    // Table blocks; each gives the number of records written (0 writes nothing).
+    virtual int32_t TableToStream(TStream* stream, int32_t mask) const;
+    virtual int32_t TableToStream(TStream* stream, const TCodes* codes, int32_t mask) const;
+    virtual int32_t TableToStream(TStream* stream, const TCodeList& codes, int32_t mask) const;
+    // The stored record of the table's class, or an error in the table's own words.
+    virtual TRec* GetRecSafe(int32_t code) const = 0;
+    virtual void PrepareDBCodes(TCodes* codes, TCodes* onlyHere, TCodes* inBoth, int32_t unused);
+
+    // Reads a table block into this table; gives the bytes consumed. changes may be null.
+    size_t BufToTable(const TBufCursor& buf, TChangeList* changes);
+
+    TRecords Records;
+
+protected:
+    // The lock that guards the records, if the table has one.
+    virtual TMultiReadExclusiveWriteSynchronizer* TableSync() const { return nullptr; }
+    std::unique_ptr<TRec> CreateOwnRec(int32_t code);
+    // Inserts a new record of a code not held, at the position lower_bound gave.
+    TRecords::iterator InsertNewRec(TRecords::iterator hint, int32_t code);
+    // Lock-free bodies shared by the locked and unlocked variants.
+    int32_t WriteAll(TStream* stream, int32_t mask) const;
+    template <class It> int32_t WriteListed(TStream* stream, It first, It last, int32_t mask) const;
+};
+
+// Top-level table of the data container, guarded by its own re-entrant lock.
+class TPrimaryTbl : public TTbl {
+public:
+    explicit TPrimaryTbl(TTblInfo* info);
+    ~TPrimaryTbl() override;
+    using TBaseTbl::operator=;
+
+    void Clear() override;
+    void GetCodes(TCodes* codes, bool withDeleted) const;
+    int32_t TableToStream(TStream* stream, int32_t mask) const override;
+    int32_t TableToStream(TStream* stream, const TCodes* codes, int32_t mask) const override;
+    int32_t TableToStream(TStream* stream, const TCodeList& codes, int32_t mask) const override;
+
+    virtual bool ForeignLinksReady(int32_t unused);
+    virtual void UpdRecToStream(int32_t code, TStream* stream, int32_t mask, TLastCode* last,
+                                TRequestType type) const;
+    virtual void UpdRecToStream(TRec* rec, TStream* stream, int32_t mask, TLastCode* last,
+                                TRequestType type) const;
+
+    TTblId GetID() const { return TblInfo->Id; }
+    AnsiString GetDescription() const;
+
+    TMultiReadExclusiveWriteSynchronizer* Sync;
+
+protected:
+    TMultiReadExclusiveWriteSynchronizer* TableSync() const override { return Sync; }
+};
+
+// Dictionary row: a code, the deleted flag and its value text.
+class TDictRec : public TRec {
+public:
+    TDictRec() = default;
+    explicit TDictRec(int32_t code) : TRec(code) {}
+
+    AnsiString VALUE;
+};
+
+// Primary table of dictionary rows. Owns (and frees) the definition given to it.
+class TDictTbl : public TPrimaryTbl {
+public:
+    explicit TDictTbl(TTblInfo* info);
+    ~TDictTbl() override;
+    using TBaseTbl::operator=;
+
+    // VALUE of the row as UTF-16; a missing code fails as GetRecSafe fails.
+    UnicodeString GetValue(int32_t code) const;
+};
+
+// Keyed table that a dialog fills for itself; no lock.
+class TPseudoTbl : public TTbl {
+public:
+    explicit TPseudoTbl(TTblInfo* info);
+    ~TPseudoTbl() override;
+    using TBaseTbl::operator=;
+
+    void Clear() override;
+    int32_t TableToStream(TStream* stream, int32_t mask) const override;
+    int32_t TableToStream(TStream* stream, const TCodes* codes, int32_t mask) const override;
+    int32_t TableToStream(TStream* stream, const TCodeList& codes, int32_t mask) const override;
+    void GetCodes(TCodes* codes, bool withDeleted) const;
+
+    TTblId GetID() const { return TblInfo->Id; }
+    AnsiString GetDescription() const;
+};

@@ -1,0 +1,302 @@
+#include "platform/Colors.h"
+#include "platform/TreeList.h"
+#include "QtTestApp.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TreeListTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        list = std::make_unique<TcxTreeList>();
+        list->setObjectName("TlList");
+        name = list->CreateColumn("clName", "Имя");
+        code = list->CreateColumn("clCode", "Код");
+        list->resize(400, 300);
+    }
+
+    TcxTreeListNode* add(const QString& n, int c)
+    {
+        TcxTreeListNode* node = list->Add();
+        node->SetTexts(name->Index(), n);
+        node->SetValues(code->Index(), c);
+        return node;
+    }
+
+    void showList()
+    {
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    }
+
+    void click(TcxTreeListNode* n, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        const QRect r = list->visualRect(list->IndexOfNode(n));
+        ASSERT_TRUE(r.isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, r.center());
+    }
+
+    std::vector<QString> shownNames()
+    {
+        std::vector<QString> r;
+        for (int i = 0; i < list->VisibleCount(); ++i)
+            r.push_back(list->VisibleItems(i)->Texts(name->Index()));
+        return r;
+    }
+
+    std::unique_ptr<TcxTreeList> list;
+    TcxTreeListColumn* name = nullptr;
+    TcxTreeListColumn* code = nullptr;
+};
+
+TEST_F(TreeListTest, ModelStaysConsistentThroughEveryChange)
+{
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto* a = add("a", 3);
+    add("b", 1);
+    auto* c = add("c", 2);
+    c->AddChild()->SetTexts(0, "c1");
+    a->SetVisible(false);
+    code->SetSortOrder(soAscending);
+    add("d", 0);
+    c->Delete();
+    list->BeginUpdate();
+    for (int i = 0; i < 50; ++i)
+        add(QString::number(i), i);
+    list->EndUpdate();
+    a->SetVisible(true);
+    list->Clear();
+    EXPECT_EQ(list->Count(), 0);
+}
+
+TEST_F(TreeListTest, SelectionIsReportedInTheOrderTheRowsWereSelected)
+{
+    list->SetMultiSelect(true);
+    std::vector<TcxTreeListNode*> n;
+    for (int i = 0; i < 5; ++i)
+        n.push_back(add(QString("row%1").arg(i), i));
+    showList();
+    click(n[3]);
+    click(n[1], Qt::ControlModifier);
+    click(n[4], Qt::ControlModifier);
+    ASSERT_EQ(list->SelectionCount(), 3);
+    EXPECT_EQ(list->Selections(0), n[3]);
+    EXPECT_EQ(list->Selections(1), n[1]);
+    EXPECT_EQ(list->Selections(2), n[4]);
+
+    // Deselecting the first keeps the order of the others; selecting it again puts it last.
+    click(n[3], Qt::ControlModifier);
+    click(n[3], Qt::ControlModifier);
+    ASSERT_EQ(list->SelectionCount(), 3);
+    EXPECT_EQ(list->Selections(0), n[1]);
+    EXPECT_EQ(list->Selections(1), n[4]);
+    EXPECT_EQ(list->Selections(2), n[3]);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(1, {}));
+
+    // A plain click selects that row alone.
+    click(n[0]);
+    ASSERT_EQ(list->SelectionCount(), 1);
+    EXPECT_EQ(list->Selections(0), n[0]);
+    EXPECT_EQ(list->FocusedNode(), n[0]);
+}
+
+TEST_F(TreeListTest, SelectionSurvivesSortingAndUpdates)
+{
+    list->SetMultiSelect(true);
+    auto* a = add("a", 3);
+    auto* b = add("b", 1);
+    add("c", 2);
+    b->SetSelected(true);
+    a->SetSelected(true);
+    code->SetSortOrder(soAscending);
+    EXPECT_EQ(shownNames(), (std::vector<QString>{"b", "c", "a"}));
+    ASSERT_EQ(list->SelectionCount(), 2);
+    EXPECT_EQ(list->Selections(0), b);
+    EXPECT_EQ(list->Selections(1), a);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(0, {}));
+    EXPECT_FALSE(list->selectionModel()->isRowSelected(1, {}));
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(2, {}));
+
+    // Rows added to a sorted list take their sorted place.
+    add("d", 0);
+    list->BeginUpdate();
+    add("e", 5);
+    add("f", -1);
+    list->EndUpdate();
+    EXPECT_EQ(shownNames(), (std::vector<QString>{"f", "d", "b", "c", "a", "e"}));
+
+    // Deleting a selected node takes it out of the selection.
+    b->Delete();
+    ASSERT_EQ(list->SelectionCount(), 1);
+    EXPECT_EQ(list->Selections(0), a);
+}
+
+TEST_F(TreeListTest, HiddenRowsStayInTheList)
+{
+    list->SetMultiSelect(true);
+    auto* a = add("a", 1);
+    auto* b = add("b", 2);
+    auto* c = add("c", 3);
+    b->SetSelected(true);
+    b->SetVisible(false);
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->VisibleCount(), 2);
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(shownNames(), (std::vector<QString>{"a", "c"}));
+    EXPECT_EQ(list->Items(1), b);
+    // A hidden row cannot stay selected, nor be selected.
+    EXPECT_EQ(list->SelectionCount(), 0);
+    b->SetSelected(true);
+    EXPECT_EQ(list->SelectionCount(), 0);
+    // Shown again, it returns to its place.
+    b->SetVisible(true);
+    EXPECT_EQ(shownNames(), (std::vector<QString>{"a", "b", "c"}));
+    EXPECT_FALSE(b->Selected());
+    // Adding after hidden rows goes to the end of what is shown.
+    a->SetVisible(false);
+    c->SetVisible(false);
+    auto* d = add("d", 4);
+    EXPECT_EQ(shownNames(), (std::vector<QString>{"b", "d"}));
+    EXPECT_EQ(list->IndexOfNode(d).row(), 1);
+}
+
+TEST_F(TreeListTest, CellTextFromOutsideIsNeverMarkup)
+{
+    auto* n = add(QString("<b>A&B</b>") + QChar(0x0B) + "<i>", 1);
+    const QModelIndex i = list->IndexOfNode(n, name->Index());
+    EXPECT_EQ(i.data(Qt::DisplayRole).toString(), QString("<b>A&B</b>") + QChar(0x0B) + "<i>");
+    EXPECT_EQ(i.data(Qt::ToolTipRole).toString(), "<qt>&lt;b&gt;A&amp;B&lt;/b&gt;<br>&lt;i&gt;</qt>");
+}
+
+TEST_F(TreeListTest, TagBelongsToEachList)
+{
+    TcxTreeList other;
+    list->Tag = 7;
+    other.Tag = -2;
+    EXPECT_EQ(list->Tag, 7);
+    EXPECT_EQ(other.Tag, -2);
+}
+
+TEST_F(TreeListTest, HeaderClickSortsWhenListAndColumnAllowIt)
+{
+    add("b", 10);
+    add("a", 9);
+    add("C", 100);
+    showList();
+    const auto clickHeader = [this](TcxTreeListColumn* col) {
+        const int x = list->header()->sectionViewportPosition(col->Index()) + 5;
+        QTest::mouseClick(list->header()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+    };
+    clickHeader(code);
+    EXPECT_EQ(code->SortOrder(), soAscending);
+    EXPECT_EQ(shownNames(), (std::vector<QString>{"a", "b", "C"})); // 9, 10, 100: numbers, not texts
+    clickHeader(code);
+    EXPECT_EQ(code->SortOrder(), soDescending);
+    EXPECT_EQ(shownNames(), (std::vector<QString>{"C", "b", "a"}));
+    clickHeader(name);
+    EXPECT_EQ(code->SortOrder(), soNone);
+    EXPECT_EQ(shownNames(), (std::vector<QString>{"a", "b", "C"})); // without regard to case
+
+    name->Sorting = false;
+    list->VisibleItems(0)->SetTexts(name->Index(), "z");
+    clickHeader(name);
+    EXPECT_EQ(name->SortOrder(), soAscending);
+    list->ColumnSorting = false;
+    clickHeader(code);
+    EXPECT_EQ(code->SortOrder(), soNone);
+}
+
+TEST_F(TreeListTest, ColumnsKeepWidthVisibilityAndPosition)
+{
+    code->SetWidth(77);
+    code->SetVisible(false);
+    EXPECT_TRUE(list->isColumnHidden(code->Index()));
+    add("x", 1);
+    code->SetVisible(true);
+    EXPECT_EQ(list->header()->sectionSize(code->Index()), 77);
+    code->SetItemIndex(0);
+    EXPECT_EQ(code->ItemIndex(), 0);
+    EXPECT_EQ(name->ItemIndex(), 1);
+    EXPECT_EQ(list->ColumnAtItemIndex(0), code);
+    // Structure changes keep the header as the operator left it.
+    add("y", 2)->SetVisible(false);
+    EXPECT_EQ(code->ItemIndex(), 0);
+    EXPECT_EQ(list->header()->sectionSize(code->Index()), 77);
+    EXPECT_EQ(list->ColumnByName("clCode"), code);
+    EXPECT_EQ(list->model()->headerData(code->Index(), Qt::Horizontal).toString(), "Код");
+}
+
+TEST_F(TreeListTest, CellsDrawStyleColoursAndGridLines)
+{
+    TcxStyle back("csBack"), content("csContent");
+    back.Color = 0xF0F5EB;
+    content.Color = 0xF0F5EB;
+    content.TextColor = 0x0000FF;
+    TcxTreeListStyleSheet sheet{"cxTLSList", "Список", &back, &content, nullptr, nullptr, nullptr};
+    list->SetStyleSheet(&sheet);
+    TcxStyle codeStyle("csColCode");
+    codeStyle.Color = 0x00FFFF; // yellow
+    code->ContentStyle = &codeStyle;
+    list->SetDefaultRowHeight(21);
+    auto* n = add("", 1);
+    n->SetTexts(code->Index(), "");
+    showList();
+    const QImage img = list->viewport()->grab().toImage();
+    const QRect r = list->visualRect(list->IndexOfNode(n, name->Index()));
+    EXPECT_EQ(r.height(), 21);
+    EXPECT_EQ(img.pixelColor(r.center()), QColor(0xEB, 0xF5, 0xF0));           // content colour
+    EXPECT_EQ(img.pixelColor(r.center().x(), r.bottom()), QColor(0xAA, 0xD7, 0xAF)); // 11524010
+    EXPECT_EQ(img.pixelColor(r.right(), r.center().y()), QColor(0xAA, 0xD7, 0xAF));
+    // A column's content style overrides the sheet.
+    const QRect rc = list->visualRect(list->IndexOfNode(n, code->Index()));
+    EXPECT_EQ(img.pixelColor(rc.center()), QColor(255, 255, 0));
+    // Selected rows take the sheet's selection style, or its inactive style without the focus.
+    TcxStyle sel("csSel"), inactive("csInactive");
+    sel.Color = 0x0000FF;
+    inactive.Color = 0xE9E4D9;
+    sheet.Selection = &sel;
+    sheet.Inactive = &inactive;
+    n->SetSelected(true);
+    list->clearFocus();
+    const QImage img2 = list->viewport()->grab().toImage();
+    EXPECT_EQ(img2.pixelColor(r.center()), QColor(0xD9, 0xE4, 0xE9));
+}
+
+TEST_F(TreeListTest, SecondLineOfACellGoesToTheCellPainter)
+{
+    std::vector<QString> painted;
+    list->SetCellPainter([&](const TcxCellPaint& c) {
+        painted.push_back(c.Text);
+        return c.Column == name; // the code column falls back to the default drawing
+    });
+    add(QString("first") + QChar(0x0B) + "second", 1);
+    showList();
+    list->viewport()->grab();
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(painted.front(), QString("first") + QChar(0x0B) + "second");
+}
+
+TEST_F(TreeListTest, HundredThousandRowsFillInOneUpdate)
+{
+    list->BeginUpdate();
+    for (int i = 0; i < 100000; ++i)
+        add(QString::number(i), i);
+    list->EndUpdate();
+    EXPECT_EQ(list->model()->rowCount(), 100000);
+    showList();
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QRect last = list->visualRect(list->model()->index(99999, 0));
+    EXPECT_TRUE(list->viewport()->rect().contains(last)) << last.y() << " " << list->viewport()->height();
+    list->SelectAll();
+    EXPECT_EQ(list->SelectionCount(), 100000);
+    EXPECT_EQ(list->Selections(99999)->Values(code->Index()).toInt(), 99999);
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+#include "TestTables.h"
+
+#include "platform/Cp1251.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace testtables;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes StreamBytes(const TStream& s)
+{
+    return Bytes(s.Memory(), s.Memory() + s.Size());
+}
+
+TBufCursor Cur(const Bytes& b)
+{
+    return TBufCursor(b.data(), b.size());
+}
+
+std::string ErrorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Exception& e) {
+        return e.what();
+    }
+    return "<no error>";
+}
+
+// Little byte builder for hand-written records.
+struct B {
+    Bytes b;
+    B& u8(uint8_t v) { b.push_back(v); return *this; }
+    B& i16(int16_t v) { return raw(&v, 2); }
+    B& i32(int32_t v) { return raw(&v, 4); }
+    B& i64(int64_t v) { return raw(&v, 8); }
+    B& f64(double v) { return raw(&v, 8); }
+    B& str(const std::string& s) { i32(int32_t(s.size())); return raw(s.data(), s.size()); }
+    B& raw(const void* p, size_t n)
+    {
+        auto* c = static_cast<const uint8_t*>(p);
+        b.insert(b.end(), c, c + n);
+        return *this;
+    }
+    B& field(int16_t id, uint8_t type) { return i16(id).u8(type); }
+};
+
+// The device-type row 5 "ABC", written out by hand.
+const Bytes DevTypeRecord{0x01, 0x03, 0x00, 0x64, 0x00, 0x01, 0x05, 0x00, 0x00, 0x00, 0x65, 0x00, 0x04, 0x03,
+                          0x00, 0x00, 0x00, 0x41, 0x42, 0x43, 0x66, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+
+} // namespace
+
+TEST(FldDef, LookupByIdWithAndWithoutHint)
+{
+    std::unique_ptr<TTblInfo> info(MakeOwnerInfo());
+    TTestPeopleTbl tbl(info.get()); // any table over the owner's definition
+    // 2002 sits at position 3, 2003 at position 2.
+    struct { TFldId id; unsigned hint; int position; } cases[] = {
+        {2000, 0, 0}, {2002, 3, 3}, {2002, 0, 3}, {2002, 2, 3}, {2002, 99, 3}, {2003, 12, 2},
+        {2050, 10, 10}, {2004, 4, -1}, {9999, 0, -1},
+    };
+    for (const auto& c : cases) {
+        const TFldDef* def = tbl.GetFldDef(c.id, c.hint);
+        if (c.position < 0)
+            EXPECT_EQ(def, nullptr) << c.id;
+        else
+            EXPECT_EQ(def, &info->Fields[c.position]) << c.id << " hint " << c.hint;
+    }
+    EXPECT_EQ(&info->GetFldDefById(2008), &info->Fields[7]);
+    EXPECT_EQ(ErrorOf([&] { info->GetFldDefById(2004); }), "Неизвестное поле 2004");
+    EXPECT_EQ(tbl.GetTblId(), tiVehicle);
+}
+
+TEST(FldDef, BindingReachesOwnAndInheritedMembers)
+{
+    std::unique_ptr<TTblInfo> people(MakePeopleInfo());
+    std::unique_ptr<TTblInfo> info(MakeOwnerInfo());
+    TTestOwnerRec rec(7, people.get());
+    rec.NAME = "x";
+    rec.Deleted = 1;
+    EXPECT_EQ(info->GetFldDefById(2000).Value<int32_t>(&rec), 7);
+    EXPECT_EQ(info->GetFldDefById(2010).Value<int32_t>(&rec), 1);
+    EXPECT_EQ(info->GetFldDefById(2001).Value<AnsiString>(&rec), "x");
+    EXPECT_EQ(info->GetFldDefById(2054).Member.Slave(&rec), rec.People);
+    EXPECT_ANY_THROW(info->GetFldDefById(2001).Value<int32_t>(&rec));
+    EXPECT_THROW(TTestPeopleTbl(nullptr), Exception);
+    EXPECT_EQ(ErrorOf([] { TTestPeopleTbl t(nullptr); }), "Не задан описатель полей таблицы");
+}
+
+TEST(RecordFormat, GoldenDeviceTypeRecordAndBlock)
+{
+    TTestDictTbl tbl;
+    TDictRec* rec = static_cast<TDictRec*>(tbl.AddNewRec(5));
+    rec->VALUE = "ABC";
+
+    TStream one;
+    tbl.RecToStream(rec, &one, foMain, nullptr, rtAll);
+    EXPECT_EQ(StreamBytes(one), DevTypeRecord);
+    EXPECT_EQ(one.Position(), 27);
+
+    TStream block;
+    EXPECT_EQ(tbl.TableToStream(&block, foMain), 1);
+    Bytes expected{0x01, 0x00, 0x00, 0x00};
+    expected.insert(expected.end(), DevTypeRecord.begin(), DevTypeRecord.end());
+    EXPECT_EQ(StreamBytes(block), expected);
+
+    TTestDictTbl copy;
+    TChangeList changes;
+    EXPECT_EQ(copy.BufToTable(Cur(expected), &changes), 31u);
+    ASSERT_EQ(copy.Records.size(), 1u);
+    EXPECT_EQ(copy.GetValue(5), "ABC");
+    EXPECT_EQ(copy.GetRecSafe(5)->Deleted, 0);
+    EXPECT_EQ(changes, (TChangeList{{5, 1}}));
+}
+
+TEST(RecordFormat, EveryTypeRoundTripsAndCopies)
+{
+    TTestOwnerTbl tbl;
+    auto* rec = static_cast<TTestOwnerRec*>(tbl.AddNewRec(12));
+    rec->NAME = ToCp1251(QStringLiteral("Автобус"));
+    rec->LAT = 55.75;
+    rec->TIME = 46000.5;
+    rec->CODE_MARK = -3;
+    rec->KLADR = 7700000000000LL;
+    rec->GROUPS = {1, 2, 3};
+    rec->BIN.SetSize(4);
+    rec->BIN.Data[0] = 0xDE;
+    rec->PASSWORD = "secret";
+    rec->Deleted = 1;
+    rec->CODE_COMPUTER = {4, 8};
+    rec->People->AddNewRec(3);
+    static_cast<TPeopleRec*>(rec->People->GetRec(3))->LAST_NAME = ToCp1251(QStringLiteral("Иванов"));
+
+    TStream s;
+    EXPECT_EQ(tbl.TableToStream(&s, foAll | foPassword), 1);
+    TTestOwnerTbl back;
+    TChangeList changes;
+    EXPECT_EQ(back.BufToTable(TBufCursor(s.Memory(), size_t(s.Size())), &changes), size_t(s.Size()));
+    auto* got = back.GetRecSafe(12);
+    EXPECT_EQ(got->NAME, rec->NAME);
+    EXPECT_EQ(got->LAT, 55.75);
+    EXPECT_EQ(got->TIME, 46000.5);
+    EXPECT_EQ(got->CODE_MARK, -3);
+    EXPECT_EQ(got->KLADR, 7700000000000LL);
+    EXPECT_EQ(got->GROUPS, rec->GROUPS);
+    EXPECT_EQ(got->BIN, rec->BIN);
+    EXPECT_EQ(got->PASSWORD, "secret");
+    EXPECT_EQ(got->Deleted, 1);
+    EXPECT_EQ(got->CODE_COMPUTER, rec->CODE_COMPUTER);
+    ASSERT_NE(got->People->GetRec(3), nullptr);
+    EXPECT_EQ(static_cast<TPeopleRec*>(got->People->GetRec(3))->LAST_NAME, ToCp1251(QStringLiteral("Иванов")));
+    EXPECT_EQ(changes, (TChangeList{{12, foMain | foComputer | foPeople}}));
+
+    // Copy goes field by field, the slave table included, as an independent copy.
+    TTestOwnerRec copy(0, tbl.PeopleInfo);
+    tbl.CopyRec(rec, &copy);
+    EXPECT_EQ(copy.Code, 12);
+    EXPECT_EQ(copy.GROUPS, rec->GROUPS);
+    EXPECT_EQ(copy.BIN, rec->BIN);
+    ASSERT_NE(copy.People, rec->People);
+    EXPECT_EQ(copy.People->Records.size(), 1u);
+    EXPECT_NE(copy.People->GetRec(3), rec->People->GetRec(3));
+
+    // Key, NAME, TIME, LAT, CODE_MARK, KLADR, GROUPS (no count), BIN, PASSWORD, DELETED, CODE_COMPUTER,
+    // then the people table: key, three names, DELETED.
+    EXPECT_EQ(tbl.GetTableSize(), tbl.GetRecSize(rec));
+    EXPECT_EQ(tbl.GetRecSize(rec),
+              4 + (4 + 7) + 8 + 8 + 4 + 8 + 12 + 65 + (4 + 6) + 4 + 8 + (4 + (4 + 6) + 4 + 4 + 4));
+}
+
+TEST(RecordFormat, MaskChoosesFieldsAndOrder)
+{
+    TTestOwnerTbl tbl;
+    auto* rec = static_cast<TTestOwnerRec*>(tbl.AddNewRec(1));
+    rec->CODE_COMPUTER = {2};
+    auto idsOf = [&](int32_t mask) {
+        TStream s;
+        tbl.RecToStream(rec, &s, mask, nullptr, rtAll);
+        std::vector<int> ids;
+        TBufCursor c(s.Memory(), size_t(s.Size()));
+        const int n = c.Get<int16_t>(1);
+        TBufCursor f = c.At(3);
+        for (int k = 0; k < n; ++k) {
+            ids.push_back(f.Get<int16_t>(0));
+            const int type = f.Get<int8_t>(2);
+            f.Skip(3);
+            f.Skip(type == ftString ? 4 + f.GetCount() : type == ftCodes ? 4 + 4 * f.GetCount()
+                   : type == ftBinData ? 65 : (type == ftInt || type == ftLink) ? 4 : 8);
+        }
+        EXPECT_EQ(f.Left(), 0u);
+        return ids;
+    };
+    const std::vector<int> main{2000, 2001, 2003, 2002, 2005, 2006, 2007, 2008, 2010};
+    EXPECT_EQ(idsOf(foMain), main);
+    auto withComputer = main;
+    withComputer.push_back(2050);
+    EXPECT_EQ(idsOf(foMain | foComputer), withComputer);
+    auto withPassword = main;
+    withPassword.insert(withPassword.begin() + 8, 2009);
+    EXPECT_EQ(idsOf(foMain | foPassword), withPassword);
+    EXPECT_EQ(idsOf(foMain | foNew), main); // 0x1000 selects nothing
+}
+
+TEST(RecordFormat, PkOnlyAndSlaveTakeBack)
+{
+    TTestOwnerTbl tbl;
+    auto* rec = static_cast<TTestOwnerRec*>(tbl.AddNewRec(9));
+    TStream s;
+    s.Write("xy", 2);
+    // The people table is empty: its entry is taken back and the key stays alone.
+    EXPECT_EQ(ErrorOf([&] { tbl.RecToStream(rec, &s, foPeople, nullptr, rtAll); }), "Попытка передачи только PK");
+
+    TStream f;
+    EXPECT_FALSE(tbl.FieldToStream(rec, &f, tbl.TblInfo->GetFldDefById(2054), nullptr, rtAll));
+    EXPECT_EQ(f.Size(), 0);
+    EXPECT_EQ(f.Position(), 0);
+
+    rec->People->AddNewRec(1);
+    TStream ok;
+    tbl.RecToStream(rec, &ok, foPeople, nullptr, rtAll);
+    const Bytes expected = B()
+        .u8(20).i16(2)
+        .field(2000, ftInt).i32(9)
+        .field(2054, ftSlave).i32(1)
+        .u8(30).i16(5).field(3000, ftInt).i32(1).field(3001, ftString).i32(0).field(3002, ftString).i32(0)
+        .field(3003, ftString).i32(0).field(3004, ftInt).i32(0).b;
+    EXPECT_EQ(StreamBytes(ok), expected);
+}
+
+TEST(RecordFormat, WriterCutsStringsAndCodesToSize)
+{
+    TTestOwnerTbl tbl;
+    auto* rec = static_cast<TTestOwnerRec*>(tbl.AddNewRec(1));
+    rec->NAME = std::string(30, 'n');
+    rec->GROUPS = {9, 8, 7, 6, 5, 4, 3};
+    TStream s;
+    tbl.RecToStream(rec, &s, foMain, nullptr, rtAll);
+    TTestOwnerTbl back;
+    back.BufToTable(Cur(B().i32(1).raw(s.Memory(), size_t(s.Size())).b), nullptr);
+    EXPECT_EQ(back.GetRecSafe(1)->NAME, std::string(20, 'n'));
+    EXPECT_EQ(back.GetRecSafe(1)->GROUPS, (TCodes{3, 4, 5, 6, 7}));
+}
+
+// One record of the owner table per case, read into a fresh record.
+TEST(RecordReader, CasesOfFieldsKnownUnknownAndMalformed)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        std::string error;      // empty: reads through
+        int32_t changes;
+        std::function<void(const TTestOwnerRec&)> check;
+    };
+    auto head = [](int n) { return B().u8(20).i16(int16_t(n)).field(2000, ftInt).i32(4); };
+    const Case cases[] = {
+        {"known int and string", head(3).field(2005, ftLink).i32(66).field(2001, ftString).str("AB").b, "",
+         foMain, [](const TTestOwnerRec& r) { EXPECT_EQ(r.CODE_MARK, 66); EXPECT_EQ(r.NAME, "AB"); }},
+        {"unknown fields of each type skipped",
+         head(8).field(2011, ftInt).i32(1).field(2012, ftLink).i32(1).field(2013, ftDouble).f64(1)
+             .field(2014, ftDateTime).f64(1).field(2015, ftInt64).i64(1).field(2016, ftString).str("zzz")
+             .field(2017, ftCodes).i32(2).i32(1).i32(2).b,
+         "", foMain, nullptr},
+        {"unknown binary block skipped, next field read",
+         [&] { auto b = head(3).field(2019, ftBinData); b.b.resize(b.b.size() + 65, 0x31);
+               return b.field(2001, ftString).str("Z").b; }(),
+         "", foMain, [](const TTestOwnerRec& r) { EXPECT_EQ(r.NAME, "Z"); }},
+        {"type mismatch skipped by the buffer's type",
+         head(3).field(2001, ftInt).i32(5).field(2005, ftString).str("Q").b, "", foMain,
+         [](const TTestOwnerRec& r) { EXPECT_EQ(r.NAME, "old"); EXPECT_EQ(r.CODE_MARK, 0); }},
+        {"codes alone set no ordinary bit beyond the key", head(2).field(2007, ftCodes).i32(1).i32(42).b, "",
+         foMain, [](const TTestOwnerRec& r) { EXPECT_EQ(r.GROUPS, TCodes{42}); }},
+        {"field 2050 sets its change bit", head(2).field(2050, ftCodes).i32(1).i32(3).b, "", foMain | foComputer,
+         [](const TTestOwnerRec& r) { EXPECT_EQ(r.CODE_COMPUTER, TCodes{3}); }},
+        {"field 2050 of another type still marks", head(2).field(2050, ftInt).i32(3).b, "", foMain | foComputer,
+         [](const TTestOwnerRec& r) { EXPECT_TRUE(r.CODE_COMPUTER.empty()); }},
+        {"unknown slave", head(2).field(2060, ftSlave).i32(0).b,
+         "В таблице 20 дочерняя таблица 2060 не найдена", 0, nullptr},
+        {"unknown type", head(2).field(2061, 5).i32(0).b, "В таблице 20 поле 2061 не найдено", 0, nullptr},
+        {"known field of unknown type", head(2).field(2001, 5).b, "В таблице 20 поле 2001 не найдено", 0, nullptr},
+        {"first entry a known string", B().u8(20).i16(1).field(2001, ftString).str("A").b, "Ошибка в формате", 0,
+         nullptr},
+        {"key sent as double is skipped", B().u8(20).i16(1).field(2000, ftDouble).f64(1).b, "", 0,
+         [](const TTestOwnerRec& r) { EXPECT_EQ(r.Code, 0); }},
+        {"key sent as link is skipped", B().u8(20).i16(1).field(2000, ftLink).i32(4).b, "", 0,
+         [](const TTestOwnerRec& r) { EXPECT_EQ(r.Code, 0); }},
+        {"other table", B().u8(21).i16(1).field(2000, ftInt).i32(4).b,
+         "Код таблицы 20 не совпадает со значением в буфере 21", 0, nullptr},
+        {"table byte taken as signed", B().u8(0x94).i16(0).b,
+         "Код таблицы 20 не совпадает со значением в буфере -108", 0, nullptr},
+        {"negative field count", B().u8(20).i16(-1).b, "Ошибка в формате", 0, nullptr},
+        {"count beyond the bytes", head(2).b, "Ошибка в формате", 0, nullptr},
+        {"string longer than the buffer", head(2).field(2001, ftString).i32(100).str("a").b, "Ошибка в формате", 0,
+         nullptr},
+        {"skipped string negative", head(2).field(2016, ftString).i32(-4).b, "Ошибка в формате", 0, nullptr},
+        {"skipped codes huge", head(2).field(2017, ftCodes).i32(0x40000000).b, "Ошибка в формате", 0, nullptr},
+        {"slave block cut", head(2).field(2054, ftSlave).i32(1).u8(30).b, "Ошибка в формате", 0, nullptr},
+    };
+    std::unique_ptr<TTblInfo> people(MakePeopleInfo());
+    for (const Case& c : cases) {
+        TTestOwnerTbl tbl;
+        TTestOwnerRec rec(0, people.get());
+        rec.NAME = "old";
+        int32_t changes = 0;
+        std::string error;
+        size_t used = 0;
+        try {
+            used = tbl.BufToRec(Cur(c.bytes), &rec, &changes);
+        } catch (const Exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, c.error) << c.what;
+        if (c.error.empty()) {
+            EXPECT_EQ(used, c.bytes.size()) << c.what;
+            EXPECT_EQ(changes, c.changes) << c.what;
+            if (c.changes & foMain) {
+                EXPECT_EQ(rec.Code, 4) << c.what;
+            }
+            if (c.check)
+                c.check(rec);
+        }
+    }
+    TTestOwnerTbl tbl;
+    EXPECT_EQ(ErrorOf([&] { tbl.BufToRec(Cur(DevTypeRecord), nullptr, nullptr); }), "Отсутствует запись");
+}
+
+TEST(RecordReader, NullChangeBitsStillReadsSlaveBlock)
+{
+    TTestOwnerTbl tbl;
+    std::unique_ptr<TTblInfo> people(MakePeopleInfo());
+    TTestOwnerRec rec(0, people.get());
+    const Bytes bytes = B().u8(20).i16(2).field(2000, ftInt).i32(4).field(2054, ftSlave).i32(1)
+        .u8(30).i16(2).field(3000, ftInt).i32(8).field(3001, ftString).str("Petrov").b;
+    EXPECT_EQ(tbl.BufToRec(Cur(bytes), &rec, nullptr), bytes.size());
+    ASSERT_NE(rec.People->GetRec(8), nullptr);
+}
+
+TEST(Records, FullNameTrimsEachPart)
+{
+    TPeopleRec p;
+    p.LAST_NAME = ToCp1251(QStringLiteral("  Иванов "));
+    p.FIRST_NAME = ToCp1251(QStringLiteral("Иван"));
+    EXPECT_EQ(p.GetFullName(), QStringLiteral("Иванов Иван"));
+    p.FIRST_NAME = "";
+    p.THIRD_NAME = ToCp1251(QStringLiteral("\tИванович"));
+    EXPECT_EQ(p.GetFullName(), QStringLiteral("Иванов  Иванович"));
+    p.LAST_NAME = "";
+    EXPECT_EQ(p.GetFullName(), QStringLiteral("Иванович"));
+    TRec r;
+    EXPECT_EQ(r.GetCode(), 0);
+    EXPECT_FALSE(r.IsDeleted());
+}
+
+TEST(RecordFormat, DefinitionOfUnknownTypeIsRefused)
+{
+    TTblInfo* info = MakeDictInfo();
+    // Type 5 names no type: built past MakeFld, as only a broken definition could be.
+    info->Fields.push_back(TFldDef("ODD", TFldType(5), 0, TFldMember::Bind<ftInt>(&TDictRec::Deleted), 103,
+                                   foMain));
+    std::unique_ptr<TTblInfo> owned(info);
+    TTestPeopleTbl tbl(info);
+    TDictRec a(1), b(2);
+    TStream s;
+    EXPECT_EQ(ErrorOf([&] { tbl.RecToStream(&a, &s, foMain, nullptr, rtAll); }), "Неизвестный тип поля 5");
+    EXPECT_EQ(ErrorOf([&] { tbl.CopyRec(&a, &b); }), "Неизвестный тип поля 5");
+}
