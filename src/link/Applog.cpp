@@ -44,7 +44,9 @@ void PostToTarget(uint32_t id, const UnicodeString& text)
     auto* copy = static_cast<char16_t*>(std::malloc(bytes));
     if (!copy)
         return;
-    std::memcpy(copy, text.utf16(), bytes - sizeof(char16_t));
+    // constData, not utf16: utf16 reallocates a literal's static text inside the const string, a race
+    // when both threads log the same constant
+    std::memcpy(copy, text.constData(), bytes - sizeof(char16_t));
     copy[text.size()] = 0;
     if (!PostMessage(target, WM_APPLOG_EVENT, intptr_t(id), reinterpret_cast<intptr_t>(copy)))
         std::free(copy);

@@ -4,6 +4,7 @@
 #include "platform/Cp1251.h"
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <poll.h>
@@ -182,13 +183,26 @@ UnicodeString GetDisconnectReasonText(int reason, int socketError)
 // poll in place of select: the same one-socket wait without select's limit on descriptor numbers.
 int WaitSocket(int socket, int kind, int ms)
 {
+    // poll skips a negative descriptor and would report a time-out; select fails on it
+    if (socket < 0) {
+        errno = EBADF;
+        return -1;
+    }
     pollfd p{};
     p.fd = socket;
     p.events = kind == 1 ? POLLIN : kind == 2 ? POLLOUT : POLLPRI;
     int rc;
-    do {
-        rc = ::poll(&p, 1, ms < 0 ? 0 : ms);
-    } while (rc < 0 && errno == EINTR);
+    // a signal restarts the wait with the time that is left, so the wait stays within ms
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+    int left = ms < 0 ? 0 : ms;
+    for (;;) {
+        rc = ::poll(&p, 1, left);
+        if (rc >= 0 || errno != EINTR)
+            break;
+        const auto rest =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        left = rest.count() > 0 ? int(rest.count()) : 0;
+    }
     if (rc < 0)
         return -1;
     if (rc == 0)

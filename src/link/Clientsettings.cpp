@@ -36,7 +36,7 @@ bool TryStrToInt(const UnicodeString& text, int& value)
 // StrToFloatAnySep takes the first character that is neither a digit nor "-" for the decimal
 // separator, so the writer's exponent forms ("1E-7", "1.5E20") would fail or read wrong. Texts with
 // an exponent are read with the platform's conversion after the separator is made the system's.
-double ReadNumber(const UnicodeString& text)
+double ReadNumberAnyRange(const UnicodeString& text)
 {
     const UnicodeString s = Trim(text);
     if (s.contains(u'E') || s.contains(u'e')) {
@@ -52,6 +52,16 @@ double ReadNumber(const UnicodeString& text)
             return double(v);
     }
     return double(StrToFloatAnySep(text));
+}
+
+// A value past the range of a double would be kept as infinity and written back as "INF", which no
+// read takes: the next start would fail on the stored text. It is refused like any other non-number.
+double ReadNumber(const UnicodeString& text)
+{
+    const double v = ReadNumberAnyRange(text);
+    if (!std::isfinite(v))
+        throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(text));
+    return v;
 }
 
 // "name=value" -> name; no "=" -> no name
@@ -219,7 +229,9 @@ UnicodeString TSettings::GetDelimitedText(QChar delimiter) const
 void TSettings::SetDelimitedText(const UnicodeString& text, QChar delimiter)
 {
     lines_.clear();
-    const qsizetype n = text.size();
+    // the class library scans a zero-terminated text: a NUL ends it (and no rule below consumes one)
+    const qsizetype nul = text.indexOf(QChar(0));
+    const qsizetype n = nul < 0 ? text.size() : nul;
     auto blank = [&](qsizetype i) { return i < n && text[i].unicode() >= 1 && text[i].unicode() <= u' '; };
     qsizetype i = 0;
     while (blank(i))

@@ -24,6 +24,18 @@ TWindowHandle TMsgHandle::GetMsgHandle() const { return window_->Handle(); }
 
 void TMsgHandle::WndProc(TMessage& msg)
 {
+    // A handler's exception must not unwind through the event loop (that would end the program):
+    // it is reported like any other caught one.
+    try {
+        Dispatch(msg);
+    } catch (...) {
+        msg.Result = 0;
+        HandleExceptionPtr(std::current_exception());
+    }
+}
+
+void TMsgHandle::Dispatch(TMessage& msg)
+{
     switch (msg.Msg) {
     case WM_CHANGES_QUEUED:
         if (OnChangesQueued)

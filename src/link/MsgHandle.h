@@ -37,6 +37,8 @@ public:
     static std::function<void()> OnShowRunningCopy;
 
 private:
+    void Dispatch(TMessage& msg);
+
     std::unique_ptr<TMessageWindow> window_;
     std::unique_ptr<TWindowChannel> channel_;
 };

@@ -10,10 +10,18 @@ namespace {
 std::mutex g_windowsMutex;
 std::vector<TMessageWindow*> g_windows;
 
+// One event type for every message number: User + number would run past MaxUser for high numbers
+// and wrap onto Qt's own types (DeferredDelete, Quit...), which the event queue holds back or drops.
+QEvent::Type MessageEventType()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
 }  // namespace
 
 TMessageEvent::TMessageEvent(unsigned msg, intptr_t wParam, intptr_t lParam)
-    : QEvent(QEvent::Type(QEvent::User + int(msg))), Msg(msg), WParam(wParam), LParam(lParam)
+    : QEvent(MessageEventType()), Msg(msg), WParam(wParam), LParam(lParam)
 {
 }
 
@@ -33,6 +41,8 @@ TMessageWindow::~TMessageWindow()
 
 bool TMessageWindow::event(QEvent* e)
 {
+    if (e->type() != MessageEventType())
+        return QObject::event(e);
     if (auto* m = dynamic_cast<TMessageEvent*>(e)) {
         TMessage msg{m->Msg, m->WParam, m->LParam, 0};
         if (proc_)

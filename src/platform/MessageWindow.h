@@ -18,7 +18,7 @@ struct TMessage {
     intptr_t Result = 0;
 };
 
-// A posted message travels as an event of type QEvent::User + its number (numbers up to 0xFFFF).
+// A posted message travels as an event of one registered type that carries its number (up to 0xFFFF).
 class TMessageEvent : public QEvent {
 public:
     TMessageEvent(unsigned msg, intptr_t wParam, intptr_t lParam);

@@ -59,15 +59,26 @@ bool FillAddress(const QString& path, sockaddr_un& addr)
     return true;
 }
 
-int ConnectTo(const QString& path)
+// Non-blocking: a listener that does not accept (hung, or its backlog full) must not stall the
+// caller, as a blocking connect would until the listener takes the connection. *busy tells that a
+// listener exists but takes no connection now.
+int ConnectTo(const QString& path, bool* busy = nullptr)
 {
+    if (busy)
+        *busy = false;
     sockaddr_un addr{};
     if (!FillAddress(path, addr))
         return -1;
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    int rc;
+    do {
+        rc = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        if (busy)
+            *busy = errno == EAGAIN || errno == EINPROGRESS;
         ::close(fd);
         return -1;
     }
@@ -92,9 +103,10 @@ UnicodeString WindowChannelPath(const UnicodeString& title)
 
 bool ProcessWindowExists(const UnicodeString& title)
 {
-    const int fd = ConnectTo(WindowChannelPath(title));
+    bool busy = false;
+    const int fd = ConnectTo(WindowChannelPath(title), &busy);
     if (fd < 0)
-        return false;
+        return busy;
     ::close(fd);
     return true;
 }
@@ -115,7 +127,7 @@ bool PostMessageToProcess(const UnicodeString& title, unsigned msg, int32_t wPar
         if (::poll(&p, 1, SendTimeoutMs) <= 0)
             break;
         const ssize_t n = ::send(fd, record + sent, RecordSize - sent, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n <= 0)
             break;

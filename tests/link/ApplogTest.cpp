@@ -128,8 +128,8 @@ TEST_F(AppLogTest, MessageTargetGetsACopyOfEveryEvent)
         auto* text = reinterpret_cast<char16_t*>(m.LParam);
         got.emplace_back(unsigned(m.Msg), QString::fromUtf16(text));
         std::free(text);
-        EXPECT_EQ(uint32_t(m.WParam), m.Msg == WM_APPLOG_EVENT ? uint32_t(got.size() == 1 ? evNetwork
-                                                                                           : evSuccess)
+        EXPECT_EQ(uint32_t(m.WParam), m.Msg == WM_APPLOG_EVENT ? uint32_t(got.size() == 2 ? evSuccess
+                                                                                           : evNetwork)
                                                                  : 0u);
     });
     AppLogSetMessageTarget(target.Handle());
@@ -139,6 +139,15 @@ TEST_F(AppLogTest, MessageTargetGetsACopyOfEveryEvent)
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0], std::make_pair(WM_APPLOG_EVENT, U("Ошибка")));
     EXPECT_EQ(got[1], std::make_pair(WM_APPLOG_EVENT, QString()));
+
+    // Both threads may log one shared constant: the text is only read, never reallocated in place.
+    static const QString shared = QStringLiteral("Shared text");
+    const QChar* const before = shared.constData();
+    WriteAppLog(evNetwork, shared);
+    EXPECT_EQ(shared.constData(), before);
+    QCoreApplication::sendPostedEvents();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[2].second, shared);
 }
 
 TEST(EventCatalog, GeneratedFromTheMessageTable)

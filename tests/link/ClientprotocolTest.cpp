@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <pthread.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -262,4 +267,41 @@ TEST(WaitSocket, ReadableWritableAndTimeout)
     ::close(sv[0]);
     ::close(sv[1]);
     EXPECT_EQ(WaitSocket(sv[0], 1, 0), -1);
+    for (const int kind : {1, 2, 3}) {   // a socket that is none fails at once, never times out
+        errno = 0;
+        EXPECT_EQ(WaitSocket(-1, kind, 50), -1) << kind;
+        EXPECT_EQ(errno, EBADF);
+    }
+}
+
+// Signals arriving during the wait must not stretch it past its time.
+TEST(WaitSocket, SignalsDoNotStretchTheWait)
+{
+    struct sigaction act{}, old{};
+    act.sa_handler = [](int) {};
+    sigemptyset(&act.sa_mask);   // no SA_RESTART: poll returns EINTR
+    ASSERT_EQ(::sigaction(SIGUSR1, &act, &old), 0);
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    std::atomic<bool> done{false};
+    int rc = -2;
+    std::chrono::steady_clock::duration took{};
+    std::thread waiter([&] {
+        const auto start = std::chrono::steady_clock::now();
+        rc = WaitSocket(sv[0], 1, 200);
+        took = std::chrono::steady_clock::now() - start;
+        done = true;
+    });
+    // signal it every few milliseconds; give up after 5 s, which lets a restarting wait end too
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done && std::chrono::steady_clock::now() < giveUp) {
+        ::pthread_kill(waiter.native_handle(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    waiter.join();
+    ::sigaction(SIGUSR1, &old, nullptr);
+    ::close(sv[0]);
+    ::close(sv[1]);
+    EXPECT_EQ(rc, 0);
+    EXPECT_LT(took, std::chrono::seconds(5));   // a wait restarted with the full time never ends
 }

@@ -103,6 +103,13 @@ TEST(CSettings, BadValueRaisesAfterEarlierMembersAreRead)
     EXPECT_EQ(s.MinInterval, 1);
     EXPECT_THROW(TCSettings(U("WorkTimeTo=late")), Exception);
     EXPECT_THROW(TCSettings(U("Circled=yes")), Exception);
+    // past the range of a double: refused, not kept as an infinity that is written back as "INF"
+    for (const char* text : {"WorkTimeFrom=1e999", "WorkTimeTo=-1.5E400", "WorkTimeFrom=INF"})
+        EXPECT_THROW(TCSettings{U(text)}, Exception) << text;
+    TSettings list(U("L=1;2e999;3"));
+    std::vector<double> values;
+    list.ReadListDbl("L", values);
+    EXPECT_EQ(values, std::vector<double>{1});
 }
 
 TEST(Settings, WriteStringMovesTheLineToTheEnd)
@@ -144,6 +151,14 @@ TEST(Settings, DelimitedText)
     EXPECT_EQ(r.Lines(), s.Lines());
     r.SetDelimitedText(U("  one two,\"three, four\",last,"), u',');
     EXPECT_EQ(r.Lines(), (QStringList{"one", "two", "three, four", "last", ""}));
+    // a NUL ends the text, wherever it stands
+    const QString nul(QChar(0));
+    const std::pair<QString, QStringList> withNul[] = {
+        {nul, {}}, {"a,b" + nul + "c", {"a", "b"}}, {"\"x" + nul + "y\"", {"x"}}, {"a, " + nul, {"a"}}};
+    for (const auto& [text, lines] : withNul) {
+        r.SetDelimitedText(text, u',');
+        EXPECT_EQ(r.Lines(), lines) << text.size();
+    }
     TSettings single(U("\r\n"));
     EXPECT_EQ(single.GetDelimitedText(u';'), QString("\"\""));
 }

@@ -185,3 +185,21 @@ TEST_F(IniParamTest, NoLinkTextNamesTheServerOfTheParameterFile)
     }
     EXPECT_EQ(TSockResult(rtNoLink, 0).GetText(), U("Нет связи с сервером "));
 }
+
+// Without the folder setting the file lives below the user's XDG configuration folder, owner-only.
+TEST_F(IniParamTest, DefaultFolderIsTheUsersOwn)
+{
+    qunsetenv(ConfigFolderVariable);
+    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").toUtf8());
+    {
+        TIniParam p;
+        EXPECT_EQ(p.Folder, tmp.path() + "/xdg/Orvant/MirvaleAuto");
+        p.Load(tpClient);
+        EXPECT_EQ(p.GetFileName(), tmp.path() + "/xdg/Orvant/MirvaleAuto/MirvaleAuto.ini");
+        EXPECT_TRUE(QFile::exists(p.GetFileName()));
+        EXPECT_EQ(Mode(tmp.path() + "/xdg/Orvant"), 0700u);
+        EXPECT_EQ(Mode(p.Folder), 0700u);
+        EXPECT_EQ(Mode(p.GetFileName()), 0600u);
+    }
+    qunsetenv("XDG_CONFIG_HOME");
+}

@@ -49,6 +49,15 @@ protected:
 
 }  // namespace
 
+namespace {
+
+std::vector<QString> g_handled, g_saved;
+void HandleHook(const Exception* e) { g_handled.push_back(e ? e->Message() : QStringLiteral("<null>")); }
+void SaveHook(const Exception* e) { g_saved.push_back(e ? e->Message() : QStringLiteral("<null>")); }
+void ThrowingHook(const Exception*) { throw std::runtime_error("hook failed"); }
+
+}  // namespace
+
 TEST_F(MsgHandleTest, MessagesFromOtherThreadsArriveInOrderOnTheMainThread)
 {
     TMsgHandle handle;
@@ -123,15 +132,6 @@ TEST_F(MsgHandleTest, SecondCopyMayOnlyAskToShowTheRunningOne)
     EXPECT_EQ(seen, (std::vector<Seen>{{2, 0, 0}}));
 }
 
-namespace {
-
-std::vector<QString> g_handled, g_saved;
-void HandleHook(const Exception* e) { g_handled.push_back(e ? e->Message() : QStringLiteral("<null>")); }
-void SaveHook(const Exception* e) { g_saved.push_back(e ? e->Message() : QStringLiteral("<null>")); }
-void ThrowingHook(const Exception*) { throw std::runtime_error("hook failed"); }
-
-}  // namespace
-
 TEST(ExceptionHooks, CallTheHooksOnlyWhileSet)
 {
     g_handled.clear();
@@ -171,4 +171,22 @@ TEST(ExceptionHooks, CallTheHooksOnlyWhileSet)
     EXPECT_NO_THROW(HandleExceptionPtr(&e));
     EXPECT_NO_THROW(SaveExceptionPtr(std::exception_ptr()));
     SetExceptionHandlers(nullptr, nullptr);
+}
+
+// A handler that raises must not unwind through the event loop; the exception goes to the
+// handle hook and later messages are still handled.
+TEST_F(MsgHandleTest, HandlerExceptionGoesToTheHookAndTheLoopGoesOn)
+{
+    g_handled.clear();
+    SetExceptionHandlers(&HandleHook, &SaveHook);
+    TMsgHandle handle;
+    TMsgHandle::OnChangesQueued = [] { throw Exception("bad packet"); };
+    TMsgHandle::OnLinkLost = [](int, int) { throw 7; };
+    EXPECT_TRUE(PostMessage(handle.GetMsgHandle(), WM_CHANGES_QUEUED, 0, 0));
+    EXPECT_TRUE(PostMessage(handle.GetMsgHandle(), WM_LINK_LOST, 1, 2));
+    EXPECT_TRUE(PostMessage(handle.GetMsgHandle(), WM_SHOW_RUNNING_COPY, 0, 0));
+    EXPECT_NO_THROW(QCoreApplication::sendPostedEvents());
+    SetExceptionHandlers(nullptr, nullptr);
+    EXPECT_EQ(g_handled, (std::vector<QString>{"bad packet", "<null>"}));
+    EXPECT_EQ(seen, (std::vector<Seen>{{2, 0, 0}}));
 }

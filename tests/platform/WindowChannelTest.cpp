@@ -5,7 +5,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -119,4 +123,63 @@ TEST_F(WindowChannelTest, IncompleteSenderDoesNotBlock)
     ::close(fd);
     Pump(2);
     EXPECT_EQ(got.size(), 1u);   // the cut record is dropped
+}
+
+// Numbers at the top of the range must not turn into the event loop's own event types
+// (0xFC2C would be Quit, 0xFC4C DeferredDelete, 0xFFFF past the user range).
+TEST_F(WindowChannelTest, EveryMessageNumberArrivesInOrder)
+{
+    TMessageWindow window("Numbers", [this](TMessage& m) { got.push_back(m); });
+    const std::vector<unsigned> numbers = {0xFC2C, 0x0E00, 0xFC4C, 0xFFFF, 0x8001, 0xFC18, 0};
+    auto postAll = [&] {
+        for (size_t i = 0; i < numbers.size(); ++i)
+            EXPECT_TRUE(PostMessage(window.Handle(), numbers[i], intptr_t(i), -intptr_t(i)));
+    };
+    for (const bool fromOtherThread : {true, false}) {
+        got.clear();
+        if (fromOtherThread)
+            std::thread(postAll).join();
+        else
+            postAll();
+        Pump(numbers.size());
+        ASSERT_EQ(got.size(), numbers.size()) << fromOtherThread;
+        for (size_t i = 0; i < numbers.size(); ++i) {
+            EXPECT_EQ(got[i].Msg, numbers[i]) << fromOtherThread;
+            EXPECT_EQ(got[i].WParam, intptr_t(i));
+            EXPECT_EQ(got[i].LParam, -intptr_t(i));
+        }
+    }
+    EXPECT_FALSE(PostMessage(window.Handle(), 0x10000, 0, 0));
+}
+
+// A running copy that takes no connections (hung, its backlog full) must not stall a second copy.
+TEST_F(WindowChannelTest, ListenerThatTakesNoConnectionsDoesNotBlockTheCaller)
+{
+    const QString path = WindowChannelPath("Stuck");
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, QFile::encodeName(path).constData());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> queued;   // fill the backlog; nobody accepts
+    for (int i = 0; i < 64; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    auto calls = std::async(std::launch::async, [] {
+        return std::make_pair(ProcessWindowExists("Stuck"), PostMessageToProcess("Stuck", 1, 0, 0));
+    });
+    const bool returned = calls.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    ::close(listener);   // releases a blocked connect, so a failing run still ends
+    EXPECT_TRUE(returned);
+    const auto [exists, posted] = calls.get();
+    EXPECT_TRUE(exists);
+    EXPECT_FALSE(posted);
+    for (int fd : queued)
+        ::close(fd);
 }
