@@ -12,6 +12,8 @@ double GetEarthDistance(double lat1, double lon1, double lat2, double lon2);
 
 // "<b><i><u>" for the font's styles (none for a null font), "<COLOR=" colour ">", the text, and
 // the styles closed in reverse order. The colour tag is never closed.
+// The text goes in as markup: a record field or operator input must pass through QuoteTagText
+// (platform/TagText.h) first, so that a "<" of its own is drawn and never taken for a tag.
 UnicodeString FormatTagText(const UnicodeString& colour, const UnicodeString& text, const TFont* font);
 // The same with the colour as a signed decimal integer.
 UnicodeString FormatTagTextColor(TColor colour, const UnicodeString& text, const TFont* font);
