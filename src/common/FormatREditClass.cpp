@@ -230,8 +230,8 @@ UnicodeString TFormatREdit::Text() const
 
 void TFormatREdit::SetText(const UnicodeString& text)
 {
-    if (text == toPlainText())
-        return;
+    // Every assignment renders anew, also of a text equal to the one shown: "<B>x</B>" followed
+    // by "x" must not leave a bold "x" behind and the old tagged text kept.
     // A whole new text drops every earlier format.
     reentry_ = false;
     document()->setPlainText(text);
@@ -252,16 +252,15 @@ void TFormatREdit::SetText(const UnicodeString& text)
 
 void TFormatREdit::Change()
 {
-    // Text typed or pasted by the operator.
+    // Text typed or pasted by the operator, or any other change of the shown text. It is outside
+    // text: kept as written (quoted) and never parsed, so neither a typed "<b>" nor a "<" of shown
+    // outside text becomes a tag, and the caret stays where the operator types.
     if (loading_ || !reentry_)
         return;
     reentry_ = false;
-    setUpdatesEnabled(false);
     QString raw = document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, QChar('\n'));
-    textWithTags_ = raw;
-    ParseText();
-    setUpdatesEnabled(true);
+    textWithTags_ = QuoteTagText(raw);
     if (isHidden() && parentWidget())
         show();
     reentry_ = true;

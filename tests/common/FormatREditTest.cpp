@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -144,12 +145,13 @@ TEST_F(FormatREditTest, EveryNewTextStartsWithoutTheOldFormats)
     edit->SetText("cd");
     EXPECT_FALSE(formatAt(*edit, 0).hasProperty(QTextFormat::ForegroundBrush));
     EXPECT_NE(formatAt(*edit, 0).fontWeight(), QFont::Bold);
-    // Assigning the text that is shown changes nothing.
+    // Assigning the text that is shown renders it anew as well.
     edit->SetText("<B>cd</B>");
     EXPECT_EQ(edit->TextWithTags(), "<B>cd</B>");
-    edit->SetText("cd");
-    EXPECT_EQ(edit->TextWithTags(), "<B>cd</B>");
     EXPECT_EQ(formatAt(*edit, 0).fontWeight(), QFont::Bold);
+    edit->SetText("cd");
+    EXPECT_EQ(edit->TextWithTags(), "cd");
+    EXPECT_NE(formatAt(*edit, 0).fontWeight(), QFont::Bold);
 }
 
 TEST_F(FormatREditTest, OutsideTextIsShownAsWritten)
@@ -224,3 +226,27 @@ TEST_F(FormatREditTest, LabelStyleAndVisibility)
 }
 
 } // namespace
+
+TEST_F(FormatREditTest, TypedAndShownTextIsNeverTakenForTags)
+{
+    // Shown text holding a quoted vehicle name: neither a new font nor typing turns it into tags.
+    const QString name = "<b>x</b>";
+    edit->SetText("<B>a</B>" + QuoteTagText(name));
+    host->show();
+    edit->SetFontHeight(-18);
+    edit->setFont(edit->font());
+    EXPECT_EQ(edit->Text(), "a" + name);
+    EXPECT_EQ(edit->TextWithTags(), "<B>a</B>" + QuoteTagText(name));
+
+    // The operator types at the end: the text is kept as typed and renders the same again.
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, "<i>y</i>");
+    EXPECT_EQ(edit->Text(), "a" + name + "<i>y</i>");
+    for (int i = 1; i < edit->Text().size(); ++i) {
+        EXPECT_NE(formatAt(*edit, i).fontWeight(), QFont::Bold) << i;
+        EXPECT_FALSE(formatAt(*edit, i).fontItalic()) << i;
+    }
+    edit->Refresh();
+    EXPECT_EQ(edit->Text(), "a" + name + "<i>y</i>");
+}
