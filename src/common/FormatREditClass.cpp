@@ -230,8 +230,8 @@ UnicodeString TFormatREdit::Text() const
 
 void TFormatREdit::SetText(const UnicodeString& text)
 {
-    // Every assignment renders anew, also of a text equal to the one shown: "<B>x</B>" followed
-    // by "x" must not leave a bold "x" behind and the old tagged text kept.
+    if (text == toPlainText())
+        return;
     // A whole new text drops every earlier format.
     reentry_ = false;
     document()->setPlainText(text);

@@ -239,7 +239,7 @@ int TcxTreeListColumn::Width() const
 
 void TcxTreeListColumn::SetWidth(int w)
 {
-    width_ = std::max(0, w);
+    width_ = std::clamp(w, 0, QWIDGETSIZE_MAX); // the header sums the widths in an int
     if (visible_)
         list_->header()->resizeSection(index_, width_);
 }

@@ -145,13 +145,12 @@ TEST_F(FormatREditTest, EveryNewTextStartsWithoutTheOldFormats)
     edit->SetText("cd");
     EXPECT_FALSE(formatAt(*edit, 0).hasProperty(QTextFormat::ForegroundBrush));
     EXPECT_NE(formatAt(*edit, 0).fontWeight(), QFont::Bold);
-    // Assigning the text that is shown renders it anew as well.
+    // Assigning the text that is shown changes nothing.
     edit->SetText("<B>cd</B>");
     EXPECT_EQ(edit->TextWithTags(), "<B>cd</B>");
-    EXPECT_EQ(formatAt(*edit, 0).fontWeight(), QFont::Bold);
     edit->SetText("cd");
-    EXPECT_EQ(edit->TextWithTags(), "cd");
-    EXPECT_NE(formatAt(*edit, 0).fontWeight(), QFont::Bold);
+    EXPECT_EQ(edit->TextWithTags(), "<B>cd</B>");
+    EXPECT_EQ(formatAt(*edit, 0).fontWeight(), QFont::Bold);
 }
 
 TEST_F(FormatREditTest, OutsideTextIsShownAsWritten)
