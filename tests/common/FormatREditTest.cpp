@@ -64,6 +64,11 @@ TEST_F(FormatREditTest, TagsLeaveTheVisibleText)
         {"<SMALL>s</SMALL><BIG>g</BIG>", "sg"},
         {"<u>a<b</u>", "a<b"},
         {"x<COLOR=12AB>y", "xy"},
+        {"", ""},
+        {"<>", "<>"},
+        {"</>", "</>"},
+        {"<<B>>x</B>", "<>x"},          // "<<B>" is no tag; the "<B>" inside it is
+        {"<X>a</X><B>b</B><BIG>c", "<X>a</X>b<BIG>c"},
     };
     for (const auto& c : cases) {
         edit->SetText(QString::fromUtf8(c.raw));
