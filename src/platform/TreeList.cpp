@@ -81,7 +81,7 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < list_->ColumnCount())
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < list_->ColumnCount())
             return list_->Columns(section)->Caption();
         return {};
     }
@@ -275,6 +275,15 @@ void TcxTreeListColumn::SetSortOrder(TcxSortOrder o)
 // ---------------------------------------------------------------------------------------------
 // Nodes
 
+// Shown in the model: the node and every ancestor below the root are visible.
+static bool inModel(const TcxTreeListNode* n, const TcxTreeListNode* root)
+{
+    for (; n && n != root; n = n->Parent())
+        if (!n->Visible())
+            return false;
+    return true;
+}
+
 TcxTreeListNode::~TcxTreeListNode() = default;
 
 int TcxTreeListNode::Index() const
@@ -337,15 +346,25 @@ void TcxTreeListNode::SetVisible(bool v)
     if (visible_ == v)
         return;
     visible_ = v;
-    if (!v && selected_)
-        list_->SelectNodeFlag(this, false);
+    if (!v) {
+        // Rows under a hidden node leave the view with it: none of them stays selected.
+        std::vector<TcxTreeListNode*> stack{this};
+        while (!stack.empty()) {
+            TcxTreeListNode* x = stack.back();
+            stack.pop_back();
+            if (x->selected_)
+                list_->SelectNodeFlag(x, false);
+            for (auto& c : x->children_)
+                stack.push_back(c.get());
+        }
+    }
     list_->StructureChanged();
 }
 
 void TcxTreeListNode::SetSelected(bool s)
 {
-    if (s && !visible_)
-        return;
+    if (s && !inModel(this, list_->Root()))
+        return; // a node that is not shown (itself or under a hidden node) cannot be selected
     if (selected_ == s)
         return;
     list_->SelectNodeFlag(this, s);
@@ -369,15 +388,6 @@ void TcxTreeListNode::SetFocused(bool f)
 
 // ---------------------------------------------------------------------------------------------
 // List
-
-static bool inModel(const TcxTreeListNode* n, const TcxTreeListNode* root)
-{
-    for (; n && n != root; n = n->Parent())
-        if (!n->Visible())
-            return false;
-    return true;
-}
-
 
 TcxTreeList::TcxTreeList(QWidget* parent)
     : QTreeView(parent), root_(new TcxTreeListNode(this, nullptr)), model_(new TcxTreeListModel(this))

@@ -164,6 +164,19 @@ TEST_F(TreeListTest, HiddenRowsStayInTheList)
     auto* d = add("d", 4);
     EXPECT_EQ(shownNames(), (std::vector<QString>{"b", "d"}));
     EXPECT_EQ(list->IndexOfNode(d).row(), 1);
+
+    // Rows under a hidden node are not shown either: they lose and cannot gain the selection.
+    auto* child = d->AddChild();
+    child->SetTexts(0, "d1");
+    child->SetSelected(true);
+    ASSERT_EQ(list->SelectionCount(), 1);
+    d->SetVisible(false);
+    EXPECT_EQ(list->SelectionCount(), 0);
+    EXPECT_TRUE(list->SelectedNodes().empty());
+    child->SetSelected(true);
+    EXPECT_FALSE(child->Selected());
+    list->SelectAll();
+    EXPECT_EQ(list->SelectedNodes(), (std::vector<TcxTreeListNode*>{b}));
 }
 
 TEST_F(TreeListTest, CellTextFromOutsideIsNeverMarkup)
