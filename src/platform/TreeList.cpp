@@ -423,12 +423,18 @@ TcxTreeList::~TcxTreeList()
 TcxTreeListColumn* TcxTreeList::CreateColumn(const QString& name, const QString& caption)
 {
     const int index = ColumnCount();
-    model_->beginInsertColumns(QModelIndex(), index, index);
+    // Inside an update the model is being reset: the reset announces the new column, and its
+    // width is applied when the update ends.
+    const bool updating = IsUpdating();
+    if (!updating)
+        model_->beginInsertColumns(QModelIndex(), index, index);
     columns_.emplace_back(new TcxTreeListColumn(this, name, index));
     if (!caption.isEmpty())
         columns_.back()->caption_ = caption;
-    model_->endInsertColumns();
-    header()->resizeSection(index, columns_.back()->width_);
+    if (!updating) {
+        model_->endInsertColumns();
+        header()->resizeSection(index, columns_.back()->width_);
+    }
     return columns_.back().get();
 }
 
@@ -492,7 +498,6 @@ void TcxTreeList::BeginUpdate()
         return;
     savedFocus_ = FocusedNode();
     focusGone_ = false;
-    savedHeader_ = header()->saveState();
     setUpdatesEnabled(false);
     model_->beginResetModel();
 }
@@ -509,10 +514,15 @@ void TcxTreeList::EndUpdate()
     if (!keys.empty())
         SortChildren(root_.get(), keys);
     RebuildShown(root_.get());
+    // The header as the update left it (widths and moves made meanwhile included) outlives the reset.
+    savedHeader_ = header()->saveState();
     model_->endResetModel();
     header()->restoreState(savedHeader_);
-    for (const auto& c : columns_)
+    for (const auto& c : columns_) {
         setColumnHidden(c->index_, !c->visible_);
+        if (c->visible_ && header()->sectionSize(c->index_) != c->width_)
+            header()->resizeSection(c->index_, c->width_); // columns made during the update
+    }
     TcxTreeListNode* focused = focusGone_ ? nullptr : savedFocus_;
     savedFocus_ = nullptr;
     focusGone_ = false;
