@@ -143,13 +143,8 @@ void parse(QTextDocument* document, int fontHeight)
             p = a;
             continue;
         }
-        QString closing = tag;
-        closing.insert(1, QChar('/'));
-        const int h = d.find(closing, p);
-        if (h < 0 || h <= b) {
-            p = a + 1;
-            continue;
-        }
+        // A tag of another name stays whether or not its partner follows: it is told apart before
+        // the search for the partner, which would make a text of many such tags quadratic.
         QTextCharFormat f;
         if (tag == QLatin1String("<B>"))
             f.setFontWeight(QFont::Bold);
@@ -162,6 +157,13 @@ void parse(QTextDocument* document, int fontHeight)
         else if (tag == QLatin1String("<BIG>"))
             f.setProperty(QTextFormat::FontPixelSize, std::max(1, -fontHeight + 4));
         else {
+            p = a + 1;
+            continue;
+        }
+        QString closing = tag;
+        closing.insert(1, QChar('/'));
+        const int h = d.find(closing, p);
+        if (h < 0 || h <= b) {
             p = a + 1;
             continue;
         }
@@ -252,16 +254,15 @@ void TFormatREdit::SetText(const UnicodeString& text)
 
 void TFormatREdit::Change()
 {
-    // Text typed or pasted by the operator.
+    // Text typed or pasted by the operator, or any other change of the shown text. It is outside
+    // text: kept as written (quoted) and never parsed, so neither a typed "<b>" nor a "<" of shown
+    // outside text becomes a tag, and the caret stays where the operator types.
     if (loading_ || !reentry_)
         return;
     reentry_ = false;
-    setUpdatesEnabled(false);
     QString raw = document()->toRawText();
     raw.replace(QChar::ParagraphSeparator, QChar('\n'));
-    textWithTags_ = raw;
-    ParseText();
-    setUpdatesEnabled(true);
+    textWithTags_ = QuoteTagText(raw);
     if (isHidden() && parentWidget())
         show();
     reentry_ = true;

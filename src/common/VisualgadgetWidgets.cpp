@@ -40,6 +40,8 @@ void SetAppWindowStyle(QWidget* window)
     if (!window)
         return;
     // A window with a transient parent or of the tool kind gets no task-bar entry.
+    // Changing the flags hides a shown window: it is shown again, as the style change leaves it.
+    const bool shown = window->isVisible();
     window->setWindowFlag(Qt::Tool, false);
     window->setWindowFlag(Qt::Window, true);
     window->setAttribute(Qt::WA_NativeWindow);
@@ -47,6 +49,11 @@ void SetAppWindowStyle(QWidget* window)
     if (QWindow* w = window->windowHandle())
         w->setTransientParent(nullptr);
     window->setProperty("mirvaleAppWindow", true);
+    if (shown && !window->isVisible()) {
+        window->show();
+        if (QWindow* w = window->windowHandle())
+            w->setTransientParent(nullptr);
+    }
 }
 
 namespace {

@@ -81,7 +81,7 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && section < list_->ColumnCount())
+        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < list_->ColumnCount())
             return list_->Columns(section)->Caption();
         return {};
     }
@@ -239,7 +239,7 @@ int TcxTreeListColumn::Width() const
 
 void TcxTreeListColumn::SetWidth(int w)
 {
-    width_ = std::max(0, w);
+    width_ = std::clamp(w, 0, QWIDGETSIZE_MAX); // the header sums the widths in an int
     if (visible_)
         list_->header()->resizeSection(index_, width_);
 }
@@ -274,6 +274,15 @@ void TcxTreeListColumn::SetSortOrder(TcxSortOrder o)
 
 // ---------------------------------------------------------------------------------------------
 // Nodes
+
+// Shown in the model: the node and every ancestor below the root are visible.
+static bool inModel(const TcxTreeListNode* n, const TcxTreeListNode* root)
+{
+    for (; n && n != root; n = n->Parent())
+        if (!n->Visible())
+            return false;
+    return true;
+}
 
 TcxTreeListNode::~TcxTreeListNode() = default;
 
@@ -337,15 +346,25 @@ void TcxTreeListNode::SetVisible(bool v)
     if (visible_ == v)
         return;
     visible_ = v;
-    if (!v && selected_)
-        list_->SelectNodeFlag(this, false);
+    if (!v) {
+        // Rows under a hidden node leave the view with it: none of them stays selected.
+        std::vector<TcxTreeListNode*> stack{this};
+        while (!stack.empty()) {
+            TcxTreeListNode* x = stack.back();
+            stack.pop_back();
+            if (x->selected_)
+                list_->SelectNodeFlag(x, false);
+            for (auto& c : x->children_)
+                stack.push_back(c.get());
+        }
+    }
     list_->StructureChanged();
 }
 
 void TcxTreeListNode::SetSelected(bool s)
 {
-    if (s && !visible_)
-        return;
+    if (s && !inModel(this, list_->Root()))
+        return; // a node that is not shown (itself or under a hidden node) cannot be selected
     if (selected_ == s)
         return;
     list_->SelectNodeFlag(this, s);
@@ -369,15 +388,6 @@ void TcxTreeListNode::SetFocused(bool f)
 
 // ---------------------------------------------------------------------------------------------
 // List
-
-static bool inModel(const TcxTreeListNode* n, const TcxTreeListNode* root)
-{
-    for (; n && n != root; n = n->Parent())
-        if (!n->Visible())
-            return false;
-    return true;
-}
-
 
 TcxTreeList::TcxTreeList(QWidget* parent)
     : QTreeView(parent), root_(new TcxTreeListNode(this, nullptr)), model_(new TcxTreeListModel(this))
@@ -413,12 +423,18 @@ TcxTreeList::~TcxTreeList()
 TcxTreeListColumn* TcxTreeList::CreateColumn(const QString& name, const QString& caption)
 {
     const int index = ColumnCount();
-    model_->beginInsertColumns(QModelIndex(), index, index);
+    // Inside an update the model is being reset: the reset announces the new column, and its
+    // width is applied when the update ends.
+    const bool updating = IsUpdating();
+    if (!updating)
+        model_->beginInsertColumns(QModelIndex(), index, index);
     columns_.emplace_back(new TcxTreeListColumn(this, name, index));
     if (!caption.isEmpty())
         columns_.back()->caption_ = caption;
-    model_->endInsertColumns();
-    header()->resizeSection(index, columns_.back()->width_);
+    if (!updating) {
+        model_->endInsertColumns();
+        header()->resizeSection(index, columns_.back()->width_);
+    }
     return columns_.back().get();
 }
 
@@ -482,7 +498,6 @@ void TcxTreeList::BeginUpdate()
         return;
     savedFocus_ = FocusedNode();
     focusGone_ = false;
-    savedHeader_ = header()->saveState();
     setUpdatesEnabled(false);
     model_->beginResetModel();
 }
@@ -499,10 +514,15 @@ void TcxTreeList::EndUpdate()
     if (!keys.empty())
         SortChildren(root_.get(), keys);
     RebuildShown(root_.get());
+    // The header as the update left it (widths and moves made meanwhile included) outlives the reset.
+    savedHeader_ = header()->saveState();
     model_->endResetModel();
     header()->restoreState(savedHeader_);
-    for (const auto& c : columns_)
+    for (const auto& c : columns_) {
         setColumnHidden(c->index_, !c->visible_);
+        if (c->visible_ && header()->sectionSize(c->index_) != c->width_)
+            header()->resizeSection(c->index_, c->width_); // columns made during the update
+    }
     TcxTreeListNode* focused = focusGone_ ? nullptr : savedFocus_;
     savedFocus_ = nullptr;
     focusGone_ = false;

@@ -24,6 +24,18 @@ TForm* firstFormOwner(const QObject* c)
     return nullptr;
 }
 
+// Stored values are taken within Qt's widget limits: a hand-edited store must not push
+// geometry arithmetic (left + width) past the int range.
+int position(const TRegistry& reg, const QString& name)
+{
+    return std::clamp(reg.ReadInteger(name), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+int extent(const TRegistry& reg, const QString& name)
+{
+    return std::clamp(reg.ReadInteger(name), 0, QWIDGETSIZE_MAX);
+}
+
 } // namespace
 
 UnicodeString GetPlacementKey(const QWidget* control)
@@ -81,15 +93,15 @@ void LoadControlPlacement(QWidget* control, bool positionOnly)
     if (!reg.OpenKeyReadOnly(key))
         return;
     if (reg.ValueExists(kLeft))
-        control->move(reg.ReadInteger(kLeft), control->y());
+        control->move(position(reg, kLeft), control->y());
     if (reg.ValueExists(kTop))
-        control->move(control->x(), reg.ReadInteger(kTop));
+        control->move(control->x(), position(reg, kTop));
     if (positionOnly)
         return;
     if (reg.ValueExists(kWidth))
-        control->resize(reg.ReadInteger(kWidth), control->height());
+        control->resize(extent(reg, kWidth), control->height());
     if (reg.ValueExists(kHeight))
-        control->resize(control->width(), reg.ReadInteger(kHeight));
+        control->resize(control->width(), extent(reg, kHeight));
     auto* form = qobject_cast<TForm*>(control);
     if (!form || !reg.ValueExists(kState))
         return;

@@ -152,14 +152,14 @@ void TFmSysText::FormCreate()
 
 void TFmSysText::ShowText(const UnicodeString& text, int icon, int countdown, int number, bool noAnchor)
 {
-    if (noAnchor) {
+    // A notice raised while this popup is active keeps the window the first one stood beside.
+    QWidget* active = QApplication::activeWindow();
+    if (active != this)
+        workWindow_ = active;
+    if (noAnchor)
         anchor_ = nullptr;
-    } else {
-        // A notice raised while this popup is active keeps the window the first one stood beside.
-        QWidget* active = QApplication::activeWindow();
-        if (active != this)
-            anchor_ = active;
-    }
+    else if (active != this)
+        anchor_ = active;
     setEnabled(true);
     setAttribute(Qt::WA_ShowWithoutActivating, false);
 
@@ -293,8 +293,9 @@ void TFmSysText::FormHide()
         hooked_ = false;
     }
     // The operator goes on in the window the notice stood beside.
-    if (anchor_ && QApplication::activeWindow() == this)
-        anchor_->activateWindow();
+    QWidget* back = workWindow_ ? workWindow_.data() : anchor_.data();
+    if (back && QApplication::activeWindow() == this)
+        back->activateWindow();
 }
 
 void TFmSysText::FormActivate()
@@ -318,7 +319,9 @@ bool TFmSysText::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(event);
         const bool ownKey = w == this || isAncestorOf(w);
-        QPointer<QWidget> target = anchor_ ? anchor_.data() : ApplicationMainForm();
+        QPointer<QWidget> target = workWindow_ ? workWindow_.data()
+                                   : anchor_   ? anchor_.data()
+                                               : static_cast<QWidget*>(ApplicationMainForm());
         CloseByInput();
         // A key that reached the popup itself belongs to the form the operator works in.
         if (ownKey && passedOn(k) && target) {

@@ -65,6 +65,8 @@ private:
     void PlayNotifySound();
     void CloseByInput();
     QPointer<QWidget> anchor_;
+    // The window the operator was working in (also for a notice without anchor): typed keys go back to it.
+    QPointer<QWidget> workWindow_;
     int number_ = 0;
     int countdown_ = 0;
     bool hooked_ = false;

@@ -7,6 +7,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +64,11 @@ TEST_F(FormatREditTest, TagsLeaveTheVisibleText)
         {"<SMALL>s</SMALL><BIG>g</BIG>", "sg"},
         {"<u>a<b</u>", "a<b"},
         {"x<COLOR=12AB>y", "xy"},
+        {"", ""},
+        {"<>", "<>"},
+        {"</>", "</>"},
+        {"<<B>>x</B>", "<>x"},          // "<<B>" is no tag; the "<B>" inside it is
+        {"<X>a</X><B>b</B><BIG>c", "<X>a</X>b<BIG>c"},
     };
     for (const auto& c : cases) {
         edit->SetText(QString::fromUtf8(c.raw));
@@ -224,3 +230,27 @@ TEST_F(FormatREditTest, LabelStyleAndVisibility)
 }
 
 } // namespace
+
+TEST_F(FormatREditTest, TypedAndShownTextIsNeverTakenForTags)
+{
+    // Shown text holding a quoted vehicle name: neither a new font nor typing turns it into tags.
+    const QString name = "<b>x</b>";
+    edit->SetText("<B>a</B>" + QuoteTagText(name));
+    host->show();
+    edit->SetFontHeight(-18);
+    edit->setFont(edit->font());
+    EXPECT_EQ(edit->Text(), "a" + name);
+    EXPECT_EQ(edit->TextWithTags(), "<B>a</B>" + QuoteTagText(name));
+
+    // The operator types at the end: the text is kept as typed and renders the same again.
+    edit->setFocus();
+    edit->moveCursor(QTextCursor::End);
+    QTest::keyClicks(edit, "<i>y</i>");
+    EXPECT_EQ(edit->Text(), "a" + name + "<i>y</i>");
+    for (int i = 1; i < edit->Text().size(); ++i) {
+        EXPECT_NE(formatAt(*edit, i).fontWeight(), QFont::Bold) << i;
+        EXPECT_FALSE(formatAt(*edit, i).fontItalic()) << i;
+    }
+    edit->Refresh();
+    EXPECT_EQ(edit->Text(), "a" + name + "<i>y</i>");
+}

@@ -68,6 +68,14 @@ TEST_F(VisualgadgetWidgetsTest, AppWindowStyleDropsTheTransientParent)
     ASSERT_NE(dialog.windowHandle(), nullptr);
     EXPECT_EQ(dialog.windowHandle()->transientParent(), nullptr);
     EXPECT_FALSE(dialog.windowFlags().testFlag(Qt::Tool));
+
+    // A window that is already shown stays shown.
+    QWidget shown(&owner, Qt::Dialog);
+    shown.show();
+    SetAppWindowStyle(&shown);
+    EXPECT_TRUE(shown.isVisible());
+    ASSERT_NE(shown.windowHandle(), nullptr);
+    EXPECT_EQ(shown.windowHandle()->transientParent(), nullptr);
 }
 
 // Rows of the image that hold text pixels.

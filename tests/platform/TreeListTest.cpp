@@ -75,6 +75,27 @@ TEST_F(TreeListTest, ModelStaysConsistentThroughEveryChange)
     EXPECT_EQ(list->Count(), 0);
 }
 
+TEST_F(TreeListTest, ColumnsMadeOrChangedInAnUpdateKeepTheirLook)
+{
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    add("a", 1);
+    list->BeginUpdate();
+    auto* phone = list->CreateColumn("clPhone", "Телефон");
+    phone->SetWidth(77);
+    name->SetWidth(66);
+    code->SetItemIndex(0);
+    list->Add()->SetTexts(phone->Index(), "123");
+    list->EndUpdate();
+    showList();
+    EXPECT_EQ(list->model()->columnCount(), 3);
+    EXPECT_EQ(list->header()->sectionSize(phone->Index()), 77);
+    EXPECT_EQ(phone->Width(), 77);
+    EXPECT_EQ(list->header()->sectionSize(name->Index()), 66);
+    EXPECT_EQ(list->ColumnAtItemIndex(0), code);
+    EXPECT_EQ(list->ColumnAtItemIndex(2), phone);
+    EXPECT_EQ(list->model()->headerData(phone->Index(), Qt::Horizontal).toString(), "Телефон");
+}
+
 TEST_F(TreeListTest, SelectionIsReportedInTheOrderTheRowsWereSelected)
 {
     list->SetMultiSelect(true);
@@ -164,6 +185,19 @@ TEST_F(TreeListTest, HiddenRowsStayInTheList)
     auto* d = add("d", 4);
     EXPECT_EQ(shownNames(), (std::vector<QString>{"b", "d"}));
     EXPECT_EQ(list->IndexOfNode(d).row(), 1);
+
+    // Rows under a hidden node are not shown either: they lose and cannot gain the selection.
+    auto* child = d->AddChild();
+    child->SetTexts(0, "d1");
+    child->SetSelected(true);
+    ASSERT_EQ(list->SelectionCount(), 1);
+    d->SetVisible(false);
+    EXPECT_EQ(list->SelectionCount(), 0);
+    EXPECT_TRUE(list->SelectedNodes().empty());
+    child->SetSelected(true);
+    EXPECT_FALSE(child->Selected());
+    list->SelectAll();
+    EXPECT_EQ(list->SelectedNodes(), (std::vector<TcxTreeListNode*>{b}));
 }
 
 TEST_F(TreeListTest, CellTextFromOutsideIsNeverMarkup)

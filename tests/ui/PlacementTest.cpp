@@ -8,6 +8,8 @@
 #include "../platform/QtTestApp.h"
 
 #include <QFrame>
+#include <QHeaderView>
+#include <climits>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -253,6 +255,51 @@ TEST_F(ColumnsLayoutTest, LoadHonoursTheOptionsAndSkipsUnknownColumns)
         r.WriteString("clPhone@Width", "wide");
     }
     EXPECT_THROW(LoadColumnsLayout(list), ERegistryException);
+}
+
+TEST_F(ColumnsLayoutTest, OutOfRangeValuesAreClampedAndTheListStillDraws)
+{
+    // A hand-edited store: values far out of range must neither crash nor break the header.
+    write(key, "clName@Width", INT_MAX);
+    write(key, "clCode@Width", INT_MAX);
+    write(key, "clPhone@Width", INT_MIN);
+    write(key, "clCode@ColIndex", INT_MIN);
+    write(key, "clPhone@ColIndex", INT_MAX);
+    write(key, "clName@Sort", 7);
+    list->Add()->SetTexts(0, "x");
+    LoadColumnsLayout(list);
+    form->resize(400, 200);
+    list->resize(400, 200);
+    form->show();
+    EXPECT_FALSE(list->grab().isNull());
+    EXPECT_EQ(list->ColumnAtItemIndex(0)->Name(), "clCode");
+    EXPECT_EQ(list->ColumnAtItemIndex(2)->Name(), "clPhone");
+    EXPECT_EQ(list->ColumnByName("clName")->SortOrder(), soNone);
+    EXPECT_GE(list->ColumnByName("clPhone")->Width(), 0);
+    const int w = list->ColumnByName("clName")->Width();
+    EXPECT_GT(w, 100);
+    EXPECT_LE(w, QWIDGETSIZE_MAX);
+    EXPECT_GE(list->header()->length(), 0);
+    SaveColumnsLayout(list);
+    EXPECT_EQ(read(key, "clName@Width"), w);
+}
+
+TEST_F(PlacementTest, OutOfRangeFormValuesLeaveAUsableForm)
+{
+    write(base + "\\FmOdd", "Left", INT_MAX);
+    write(base + "\\FmOdd", "Top", INT_MIN);
+    write(base + "\\FmOdd", "Width", INT_MAX);
+    write(base + "\\FmOdd", "Height", -5);
+    write(base + "\\FmOdd", "State", -1);
+    TFmBase f(nullptr, "FmOdd");
+    f.show();
+    EXPECT_EQ(f.WindowState(), wsNormal);
+    const QRect r = f.NormalBounds();
+    EXPECT_GE(r.width(), 0);
+    EXPECT_GE(r.height(), 0);
+    EXPECT_LE(r.width(), QWIDGETSIZE_MAX);
+    EXPECT_LE(qint64(r.left()) + r.width(), qint64(INT_MAX));
+    EXPECT_GE(r.top(), -QWIDGETSIZE_MAX);
 }
 
 } // namespace

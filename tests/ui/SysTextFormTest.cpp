@@ -173,6 +173,19 @@ TEST_F(SysTextFormTest, TypedLetterClosesAndReachesTheWorkWindow)
     EXPECT_EQ(edit->text(), "ab");
 }
 
+TEST_F(SysTextFormTest, TypedLetterReachesTheLoginWindowOfAnUnanchoredNotice)
+{
+    // The login step places its notice at the lower left; the letter typed next still belongs to
+    // the login window, not to a main window that does not exist yet.
+    auto w = workWindow(QRect(100, 100, 300, 120));
+    popup->ShowText("notice", IDI_HAND, 0, 0, true);
+    ASSERT_EQ(popup->AnchorWindow(), nullptr);
+    QTest::keyClick(popup->FREText, Qt::Key_A, Qt::NoModifier);
+    EXPECT_FALSE(popup->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text(), "a");
+}
+
 TEST_F(SysTextFormTest, ClickAnywhereClosesIt)
 {
     auto w = workWindow(QRect(100, 100, 300, 120));
