@@ -250,6 +250,35 @@ TEST_F(LinkTest, AnnouncedLengthBeyondTheLimitIsRefused)
     EXPECT_TRUE(Request(2, 0xF0).IsOK());
 }
 
+TEST_F(LinkTest, GarbageThatNeverEndsStillEndsTheExchange)
+{
+    // A wrong marker followed by bytes that never fall quiet: the caller still gets its answer.
+    TScriptPeer peer([](const TFrame& f) {
+        if (f.code != 16)
+            return TScriptPeer::Default(f);
+        TReply r{TBytes{0x11, 0x22, 0x33}};
+        r.endless = true;
+        return r;
+    });
+    ASSERT_TRUE(On(peer).IsOK());
+    const TSockResult r = Request(16, 0x90, {20});
+    EXPECT_EQ(r.Type, rtError);
+    EXPECT_EQ(r.Error.Code, 241);
+    EXPECT_TRUE(TCSocket::SetMode(smOff, nullptr).IsOK());
+}
+
+TEST_F(LinkTest, LinkLostRightAfterConnectingIsALossNotAFailedStart)
+{
+    // The server drops the connection at the first frame, before the start wait has looked again.
+    TScriptPeer peer([](const TFrame& f) { return f.code == 2 ? TReply{{}, true} : TScriptPeer::Default(f); });
+    const TSockResult r = On(peer);
+    EXPECT_TRUE(r.IsOK()) << r.GetText().toStdString();
+    EXPECT_EQ(TCSocket::Mode.load(), smOn);
+    ASSERT_TRUE(WaitPosted(WM_LINK_LOST));
+    EXPECT_EQ(Posted()[0].w, 2);
+    EXPECT_EQ(Request(2, 0xF0).Type, rtNoLink);
+}
+
 struct TLossCase {
     const char* name;
     TReply reply;
