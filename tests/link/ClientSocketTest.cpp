@@ -154,14 +154,23 @@ TEST_F(LinkTest, IdleLinkPingsThenPollsWithRisingSequence)
     EXPECT_TRUE(TCSocket::GetConnected());
     ASSERT_TRUE(peer.WaitFrames(2));
     EXPECT_TRUE(TCSocket::SetMode(smPolling, &owner_).IsOK());
-    const size_t before = peer.Frames().size();
-    ASSERT_TRUE(peer.WaitFrames(before + 3));
+    // A ping taken just before the switch may still arrive after it: pings first, then only polls.
+    auto polls = [&] {
+        const auto codes = peer.Codes();
+        return size_t(std::count(codes.begin(), codes.end(), 17));
+    };
+    for (size_t n = peer.Frames().size() + 1; polls() < 3; ++n)
+        ASSERT_TRUE(peer.WaitFrames(n));
     TCSocket::SetMode(smOff, nullptr);
     const auto frames = peer.Frames();
+    size_t firstPoll = 0;
+    while (firstPoll < frames.size() && frames[firstPoll].code != 17)
+        ++firstPoll;
+    EXPECT_GE(firstPoll, 2u);
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].seq, i + 1);
         EXPECT_TRUE(frames[i].body.empty());
-        EXPECT_EQ(frames[i].code, i < before ? 2 : 17) << i;
+        EXPECT_EQ(frames[i].code, i < firstPoll ? 2 : 17) << i;
     }
     // An idle frame roughly every 13 x 30 ms.
     EXPECT_EQ(frames[0].raw, (TBytes{0x5F, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}));
