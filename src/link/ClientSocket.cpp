@@ -155,7 +155,8 @@ TSockResult TCSocket::SetMode(TCSocketMode mode, TOwnerHandle owner)
         RqQueue->Reopen();
         thread_ = new TClientSocketThread(GetEndpoint());
         for (;;) {
-            if (thread_->Connected())
+            // Connected once is started: a link lost before this look is reported by its message alone.
+            if (thread_->Started())
                 break;
             if (thread_->LossReason() != 0) {
                 result = TSockResult(TReqAnsCode(erLinkStart),
@@ -373,6 +374,7 @@ void TClientSocketThread::Connect()
     }
     WriteAppLog(evInformation, UnicodeString::fromUtf8("Установлено соединение с сервером ") + endpoint.Server);
     connected_.store(true, std::memory_order_release);
+    started_.store(true, std::memory_order_release);
 }
 
 bool TClientSocketThread::SendFrame(TRqItem* item)
@@ -415,10 +417,13 @@ void TClientSocketThread::RejectAnswer(TRqItem* item, int code, const UnicodeStr
 void TClientSocketThread::DiscardPending()
 {
     // The rest of a bad frame may follow in further segments: it is taken as long as more keeps coming
-    // within a short quiet time, so that it is not read as the next answer.
+    // within a short quiet time, so that it is not read as the next answer. A peer that never falls quiet
+    // must not hold the exchange (and its caller) for ever: the discarding is bounded in time.
     constexpr int QuietMs = 20;
+    constexpr int LongestMs = 1000;
+    const Clock::time_point begin = Clock::now();
     uint8_t buf[1024];
-    while (WaitSocket(socket_, 1, QuietMs) > 0) {
+    while (!Terminated() && ElapsedMs(begin) < LongestMs && WaitSocket(socket_, 1, QuietMs) > 0) {
         if (SocketRecv(socket_, buf, sizeof buf) < 1)
             break;
     }

@@ -138,6 +138,8 @@ public:
     static int GetAnswerTimeout(unsigned char requestCode);
 
     bool Connected() const { return connected_.load(std::memory_order_acquire); }
+    // The connection was established once (a loss after that is a loss during work, not a failed start).
+    bool Started() const { return started_.load(std::memory_order_acquire); }
     int LossReason() const { return lossReason_.load(std::memory_order_acquire); }
     int SocketError() const { return socketError_.load(std::memory_order_acquire); }
     // The thread has left its body (after a failed start, a loss or a termination request).
@@ -164,6 +166,7 @@ private:
     std::atomic<int> socketError_{0};
     TSocketHandle socket_ = InvalidSocket;
     std::atomic<bool> connected_{false};
+    std::atomic<bool> started_{false};
     uint16_t sequence_ = 0;
     std::atomic<bool> terminated_{false};
     std::atomic<bool> finished_{false};

@@ -154,14 +154,23 @@ TEST_F(LinkTest, IdleLinkPingsThenPollsWithRisingSequence)
     EXPECT_TRUE(TCSocket::GetConnected());
     ASSERT_TRUE(peer.WaitFrames(2));
     EXPECT_TRUE(TCSocket::SetMode(smPolling, &owner_).IsOK());
-    const size_t before = peer.Frames().size();
-    ASSERT_TRUE(peer.WaitFrames(before + 3));
+    // A ping taken just before the switch may still arrive after it: pings first, then only polls.
+    auto polls = [&] {
+        const auto codes = peer.Codes();
+        return size_t(std::count(codes.begin(), codes.end(), 17));
+    };
+    for (size_t n = peer.Frames().size() + 1; polls() < 3; ++n)
+        ASSERT_TRUE(peer.WaitFrames(n));
     TCSocket::SetMode(smOff, nullptr);
     const auto frames = peer.Frames();
+    size_t firstPoll = 0;
+    while (firstPoll < frames.size() && frames[firstPoll].code != 17)
+        ++firstPoll;
+    EXPECT_GE(firstPoll, 2u);
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].seq, i + 1);
         EXPECT_TRUE(frames[i].body.empty());
-        EXPECT_EQ(frames[i].code, i < before ? 2 : 17) << i;
+        EXPECT_EQ(frames[i].code, i < firstPoll ? 2 : 17) << i;
     }
     // An idle frame roughly every 13 x 30 ms.
     EXPECT_EQ(frames[0].raw, (TBytes{0x5F, 0x02, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00}));
@@ -248,6 +257,35 @@ TEST_F(LinkTest, AnnouncedLengthBeyondTheLimitIsRefused)
     EXPECT_EQ(r.Error.Code, 241);
     EXPECT_TRUE(r.GetText().contains(QStringLiteral("4294967295"))) << r.GetText().toStdString();
     EXPECT_TRUE(Request(2, 0xF0).IsOK());
+}
+
+TEST_F(LinkTest, GarbageThatNeverEndsStillEndsTheExchange)
+{
+    // A wrong marker followed by bytes that never fall quiet: the caller still gets its answer.
+    TScriptPeer peer([](const TFrame& f) {
+        if (f.code != 16)
+            return TScriptPeer::Default(f);
+        TReply r{TBytes{0x11, 0x22, 0x33}};
+        r.endless = true;
+        return r;
+    });
+    ASSERT_TRUE(On(peer).IsOK());
+    const TSockResult r = Request(16, 0x90, {20});
+    EXPECT_EQ(r.Type, rtError);
+    EXPECT_EQ(r.Error.Code, 241);
+    EXPECT_TRUE(TCSocket::SetMode(smOff, nullptr).IsOK());
+}
+
+TEST_F(LinkTest, LinkLostRightAfterConnectingIsALossNotAFailedStart)
+{
+    // The server drops the connection at the first frame, before the start wait has looked again.
+    TScriptPeer peer([](const TFrame& f) { return f.code == 2 ? TReply{{}, true} : TScriptPeer::Default(f); });
+    const TSockResult r = On(peer);
+    EXPECT_TRUE(r.IsOK()) << r.GetText().toStdString();
+    EXPECT_EQ(TCSocket::Mode.load(), smOn);
+    ASSERT_TRUE(WaitPosted(WM_LINK_LOST));
+    EXPECT_EQ(Posted()[0].w, 2);
+    EXPECT_EQ(Request(2, 0xF0).Type, rtNoLink);
 }
 
 struct TLossCase {

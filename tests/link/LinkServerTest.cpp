@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -239,9 +240,10 @@ TEST_F(ServerLinkTest, IdleScheduleAndChangePackets)
     ASSERT_TRUE(On().IsOK());
     LogIn();
     server_->ClearReceivedFrames();
-    std::this_thread::sleep_for(1000ms);
+    for (int i = 0; i < 1000 && server_->ReceivedFrames().size() < 3; ++i)
+        std::this_thread::sleep_for(5ms);
     auto frames = server_->ReceivedFrames();
-    ASSERT_GE(frames.size(), 2u);
+    ASSERT_GE(frames.size(), 3u);
     for (size_t i = 0; i < frames.size(); ++i) {
         EXPECT_EQ(frames[i].code, 2);
         if (i) {  // an idle pause of 13 x 30 ms lies between two idle frames
@@ -258,9 +260,9 @@ TEST_F(ServerLinkTest, IdleScheduleAndChangePackets)
     EXPECT_TRUE(change->IsDataChangePacket());
     EXPECT_EQ(TBytes(change->AnsData, change->AnsData + change->AnsLength), Hex("14 00 00 00 00"));
     delete change;
+    // The change came by a poll (a ping taken just before the switch may come first).
     frames = server_->ReceivedFrames();
-    ASSERT_GE(frames.size(), 1u);
-    EXPECT_EQ(frames[0].code, 17);
+    EXPECT_TRUE(std::any_of(frames.begin(), frames.end(), [](const TTsFrame& f) { return f.code == 17; }));
 }
 
 // A progress window whose operator presses abort at the second look.

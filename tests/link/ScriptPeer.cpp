@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cstring>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -142,6 +143,14 @@ bool TScriptPeer::Serve(int client)
                 }
             } else if (!reply.bytes.empty()) {
                 ::send(client, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
+            }
+            if (reply.endless) {
+                const uint8_t junk = 0xAA;
+                int one = 1;  // every byte its own segment, none held back for an acknowledgement
+                setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                while (!stop_ && ::send(client, &junk, 1, MSG_NOSIGNAL) == 1)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return true;
             }
             if (reply.reset) {
                 linger lg{1, 0};

@@ -24,6 +24,7 @@ struct TReply {
     bool reset = false;        // close with a reset instead
     int delayMs = 0;           // wait before sending
     bool oneByteSegments = false;
+    bool endless = false;      // after the bytes, one more byte a millisecond until the client goes
 };
 
 class TScriptPeer {
