@@ -7,7 +7,7 @@
 AnsiString GetMD5Hash(const AnsiString& data)
 {
     static const char hex[] = "0123456789ABCDEF";
-    const QByteArray digest = QCryptographicHash::hash(
+    QByteArray digest = QCryptographicHash::hash(
         QByteArrayView(data.data(), qsizetype(data.size())), QCryptographicHash::Md5);
     AnsiString out;
     out.reserve(32);
@@ -16,5 +16,6 @@ AnsiString GetMD5Hash(const AnsiString& data)
         out += hex[b >> 4];
         out += hex[b & 0x0F];
     }
+    digest.fill('\0'); // the digest stands for a password at login: leave no copy behind
     return out;
 }
