@@ -349,8 +349,8 @@ TEST(PlacementRestart, PlacementAndColumnLayoutSurviveARestart)
                 {"--gtest_filter=PlacementRestartChild.RestoresWhatTheFirstProcessSaved"});
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
 }
 
