@@ -5,6 +5,8 @@
 #include "../store/TestTables.h"
 #include "ScriptPeer.h"
 
+#include "HexBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,20 +15,6 @@ namespace {
 
 using testtables::MakeDictInfo;
 using testtables::TTestDictTbl;
-
-TBytes Hex(const char* text)
-{
-    TBytes out;
-    for (const char* p = text; *p;) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
-        out.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
-        p += 2;
-    }
-    return out;
-}
 
 TBytes Cat(TBytes a, const TBytes& b)
 {

@@ -3,6 +3,8 @@
 #include "ScriptPeer.h"
 #include "platform/Splash.h"
 
+#include "HexBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -10,20 +12,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-TBytes Hex(const char* text)
-{
-    TBytes out;
-    for (const char* p = text; *p;) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
-        out.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
-        p += 2;
-    }
-    return out;
-}
 
 TBytes Ascii(const char* text) { return TBytes(text, text + std::strlen(text)); }
 

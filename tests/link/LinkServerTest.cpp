@@ -6,6 +6,8 @@
 #include "TestServer.h"
 #include "TsFaults.h"
 
+#include "HexBytes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,20 +20,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using TBytes = std::vector<uint8_t>;
-
-TBytes Hex(const char* text)
-{
-    TBytes out;
-    for (const char* p = text; *p;) {
-        if (*p == ' ') {
-            ++p;
-            continue;
-        }
-        out.push_back(uint8_t(std::stoi(std::string(p, 2), nullptr, 16)));
-        p += 2;
-    }
-    return out;
-}
 
 class ServerLinkTest : public ::testing::Test {
 protected:
