@@ -111,7 +111,11 @@ void TTbl::EraseRec(int32_t code)
 
 void TTbl::MarkAsDeleted(int32_t code)
 {
-    GetRecSafe(code)->Deleted = 1;
+    // A table whose lookup answers null for a missing code must not be dereferenced.
+    TRec* rec = GetRecSafe(code);
+    if (!rec)
+        throw Exception(QStringLiteral("Запись не существует ") + QString::number(code));
+    rec->Deleted = 1;
 }
 
 void TTbl::Clear()
