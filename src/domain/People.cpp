@@ -1,6 +1,11 @@
 #include "domain/People.h"
 
+#include "common/Gadget.h"
+#include "domain/DomainText.h"
+#include "platform/Cp1251.h"
 #include "platform/Exception.h"
+#include "platform/TagText.h"
+#include "platform/TextUtils.h"
 
 #include <memory>
 #include <string>
@@ -55,4 +60,61 @@ TPeople* TTblPeople::GetRecSafe(int32_t code) const
     if (!rec)
         throw Exception("Несуществующий человек " + std::to_string(code));
     return rec;
+}
+
+UnicodeString GetPeopleStatusText(TPeopleStatus status)
+{
+    if (status == 0)
+        return QStringLiteral("Отсутствует");
+    UnicodeString text;
+    auto add = [&text](const char* role) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += UnicodeString::fromUtf8(role);
+    };
+    if (status & psDriver)
+        add("Водитель");
+    if (status & psOwner)
+        add("Владелец");
+    if (status & psContracted)
+        add("Заключивший договор");
+    if (text.isEmpty())
+        return QStringLiteral("Неизвестный код TPeopleStatus: ") + QString::number(status);
+    return text;
+}
+
+UnicodeString TTblPeople::GetMainInfo(const TPeople* person) const
+{
+    if (!person)
+        return QStringLiteral("Неизвестно");
+    UnicodeString card;
+    if (person->STATUS != 0)
+        card += StyledText("csColTitle", GetPeopleStatusText(person->STATUS) + QStringLiteral(": "));
+    card += StyledText("csColName", person->GetFullName()) + BlackTag();
+    if (!person->INFO.empty())
+        card += QStringLiteral(" (") + QuoteTagText(FromCp1251(person->INFO)) + u')';
+    for (const AnsiString* phone : {&person->MOBILE_PHONE, &person->WORK_PHONE, &person->HOME_PHONE}) {
+        if (phone->empty())
+            continue;
+        bool ok = false;
+        const UnicodeString formatted = FormatPhones(FromCp1251(*phone), ok);
+        if (ok)
+            card += QStringLiteral(", ") + StyledText("csColPhone", formatted);
+    }
+    card += BlackTag();
+    return Trim(card);
+}
+
+void TTblPeople::GetCodes(TCodes* codes, bool withDeleted) const
+{
+    codes->clear();
+    for (const auto& [code, rec] : Records)
+        if (withDeleted || !rec->IsDeleted())
+            codes->insert(codes->end(), code);
+}
+
+TPeopleStatus TTblPeople::GetStatus(int32_t code) const
+{
+    auto* person = dynamic_cast<const TPeople*>(GetRec(code));
+    return person ? person->STATUS : 0;
 }

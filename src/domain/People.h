@@ -9,6 +9,9 @@ constexpr TPeopleStatus psOwner = 1;
 constexpr TPeopleStatus psDriver = 2;
 constexpr TPeopleStatus psContracted = 4;
 
+// "Водитель, Владелец, Заключивший договор" for the bits set; "Отсутствует" for none.
+UnicodeString GetPeopleStatusText(TPeopleStatus status);
+
 // Definition of the PEOPLE slave table (table 30), shared by vehicles and contracts.
 class TTblPeopleInfo : public TTblInfo {
 public:
@@ -40,4 +43,10 @@ public:
 
     TPeople* CreateRecInstance(int32_t code) override;
     TPeople* GetRecSafe(int32_t code) const override;
+
+    // The person card: roles, name, note and phones; "Неизвестно" for no person.
+    UnicodeString GetMainInfo(const TPeople* person) const;
+    void GetCodes(TCodes* codes, bool withDeleted) const;
+    // STATUS of the person; 0 for a code the table does not hold.
+    TPeopleStatus GetStatus(int32_t code) const;
 };

@@ -427,7 +427,8 @@ TEST_F(GoldenTest, EmployeePasswordOnlyWithItsOwnBit)
     EXPECT_EQ(back.TITLE, "TI");
     EXPECT_EQ(back.PHONE, "PH");
     EXPECT_EQ(back.LOGIN, "lg");
-    EXPECT_EQ(back.PASSWORD, "pw");
+    // The password goes out only; one that comes in is skipped, and the fields after it still read.
+    EXPECT_EQ(back.PASSWORD, "");
     EXPECT_EQ(back.ADMINACCESS, 1);
     EXPECT_EQ(back.Deleted, 0);
 
