@@ -39,6 +39,7 @@ void Computer(TTsStore& store, int32_t code, const char* name)
     store.Put(std::move(r));
 }
 
+// Phones are held in the stored form of the client's phone lists: digits, items separated by commas.
 void Employee(TTsStore& store, int32_t code, const char* first, const char* last, const char* third,
               const char* title, const char* phone, const char* login, bool admin)
 {
@@ -153,16 +154,16 @@ void TsSeedDemoData(TTsStore& store, const TTsDemoOptions& options)
 
     Employee(store, -1, "Системный", "пользователь", "", "Система", "", "system", false);
     if (options.operators) {
-        Employee(store, 12, "Иван", "Петров", "Сергеевич", "Администратор", "+7 (4852) 30-10-01", "admin",
+        Employee(store, 12, "Иван", "Петров", "Сергеевич", "Администратор", "74852301001", "admin",
                  true);
-        Employee(store, 13, "Мария", "Соколова", "Андреевна", "Оператор", "+7 (4852) 30-10-02", "operator",
+        Employee(store, 13, "Мария", "Соколова", "Андреевна", "Оператор", "74852301002", "operator",
                  false);
     }
 
     Contract(store, -1, "0", "Системный договор", "", "", "Объекты без договора", EncodeDate(2023, 1, 1));
-    Contract(store, 1, "ЯР-2024/001", "ООО «Волга-Логистик»", "+7 (4852) 45-12-30", "7604123456",
+    Contract(store, 1, "ЯР-2024/001", "ООО «Волга-Логистик»", "74852451230", "7604123456",
              "Доставка по Ярославлю и области", EncodeDate(2024, 1, 15));
-    Contract(store, 2, "ЯР-2024/002", "АО «Ярстрой»", "+7 (4852) 72-00-15", "7606054321",
+    Contract(store, 2, "ЯР-2024/002", "АО «Ярстрой»", "74852720015", "7606054321",
              "Строительная техника", EncodeDate(2024, 2, 1));
 
     Vehicle(store, {-100, 1, "Система", "Системный объект: протокол работы сервера", "", -1, 0, "", "", "",
@@ -178,6 +179,7 @@ void TsSeedDemoData(TTsStore& store, const TTsDemoOptions& options)
     Vehicle(store, {45, 3, "Сервис 2", "Выездной сервис (списан)", "BCN-000045", 2, 2, "серый", "М654ТУ76",
                     "XTARS0Y5LK0765432", 0, 1, {3}});
 
+    TsSeedContractSlaves(store);
     if (options.slaves)
         TsSeedVehicleSlaves(store);
     if (options.syntheticVehicles > 0)
@@ -283,16 +285,24 @@ int32_t TsAppendProtocolRow(TTsStore& store, int32_t vehicle, TTsRecord row)
     return key;
 }
 
+namespace {
+
+// Streets of Yaroslavl in the address classifier: city 7600000100000, street number, 00.
+const int64_t kSovetskaya = 7600000100000123LL * 10;
+const int64_t kMoskovsky = 7600000100000456LL * 10;
+
+} // namespace
+
+void TsSeedContractSlaves(TTsStore& store)
+{
+    Address(store, tsTContract, 1, kSovetskaya, "17", "3", 57.6301, 39.8837);
+    Person(store, tsTContract, 1, "Олег", "Кузнецов", "Викторович", 4, "79101002030");
+    Address(store, tsTContract, 2, kMoskovsky, "104", "", 57.5985, 39.8563);
+    Person(store, tsTContract, 2, "Ольга", "Смирнова", "Павловна", 4, "79102003040");
+}
+
 void TsSeedVehicleSlaves(TTsStore& store)
 {
-    // Streets of Yaroslavl in the address classifier: city 7600000100000, street number, 00.
-    const int64_t kSovetskaya = 7600000100000123LL * 10;
-    const int64_t kMoskovsky = 7600000100000456LL * 10;
-    Address(store, tsTContract, 1, kSovetskaya, "17", "3", 57.6301, 39.8837);
-    Person(store, tsTContract, 1, "Олег", "Кузнецов", "Викторович", 4, "+7 910 100-20-30");
-    Address(store, tsTContract, 2, kMoskovsky, "104", "", 57.5985, 39.8563);
-    Person(store, tsTContract, 2, "Ольга", "Смирнова", "Павловна", 4, "+7 910 200-30-40");
-
     const double lat0 = 57.6261, lon0 = 39.8845; // the city centre
     const TDateTime day = EncodeDate(2024, 1, 1);
     int n = 0;

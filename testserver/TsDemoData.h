@@ -17,9 +17,10 @@ struct TTsDemoOptions {
 
 void TsSeedDemoData(TTsStore& store, const TTsDemoOptions& options);
 
-// The vehicles' slave rows: people and addresses (also of the contracts), a day of events, GPS
-// moves and OBD values. Kept apart so that the plain tables can be served to a client that does
-// not read slave blocks yet.
+// The contracts' signers and addresses; part of every demo but the minimal one.
+void TsSeedContractSlaves(TTsStore& store);
+// The vehicles' slave rows: people and addresses, a day of events, GPS moves and OBD values. Kept
+// apart so that the plain tables can be served to a client that does not read vehicle slave blocks yet.
 void TsSeedVehicleSlaves(TTsStore& store);
 
 void TsSeedSyntheticVehicles(TTsStore& store, int vehicles, int moves);
