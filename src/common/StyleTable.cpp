@@ -1,42 +1,41 @@
 #include "common/StyleTable.h"
 
 #include <QHash>
-
-#include <mutex>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace {
 
-// The styles module sets the table on the main thread while the link thread may build card texts.
 struct TStyles {
-    std::mutex Lock;
-    QHash<UnicodeString, TTextStyle> ByName;
+    QMutex mutex;
+    QHash<UnicodeString, TTextStyle> styles;
 };
 
-TStyles& styles()
+TStyles& Styles()
 {
-    static TStyles s;
-    return s;
+    static TStyles styles;
+    return styles;
 }
 
 } // namespace
 
 TTextStyle TStyleTable::Get(const UnicodeString& name)
 {
-    TStyles& s = styles();
-    std::lock_guard lock(s.Lock);
-    return s.ByName.value(name);
+    TStyles& s = Styles();
+    QMutexLocker lock(&s.mutex);
+    return s.styles.value(name, TTextStyle{});
 }
 
 void TStyleTable::Set(const UnicodeString& name, const TTextStyle& style)
 {
-    TStyles& s = styles();
-    std::lock_guard lock(s.Lock);
-    s.ByName.insert(name, style);
+    TStyles& s = Styles();
+    QMutexLocker lock(&s.mutex);
+    s.styles.insert(name, style);
 }
 
 void TStyleTable::Clear()
 {
-    TStyles& s = styles();
-    std::lock_guard lock(s.Lock);
-    s.ByName.clear();
+    TStyles& s = Styles();
+    QMutexLocker lock(&s.mutex);
+    s.styles.clear();
 }
