@@ -7,11 +7,11 @@
 namespace {
 
 struct TStyles {
-    QMutex Lock;
-    QHash<UnicodeString, TTextStyle> Styles;
+    QMutex mutex;
+    QHash<UnicodeString, TTextStyle> styles;
 };
 
-TStyles& Instance()
+TStyles& Styles()
 {
     static TStyles styles;
     return styles;
@@ -21,21 +21,21 @@ TStyles& Instance()
 
 TTextStyle TStyleTable::Get(const UnicodeString& name)
 {
-    TStyles& s = Instance();
-    QMutexLocker lock(&s.Lock);
-    return s.Styles.value(name);
+    TStyles& s = Styles();
+    QMutexLocker lock(&s.mutex);
+    return s.styles.value(name, TTextStyle{});
 }
 
 void TStyleTable::Set(const UnicodeString& name, const TTextStyle& style)
 {
-    TStyles& s = Instance();
-    QMutexLocker lock(&s.Lock);
-    s.Styles.insert(name, style);
+    TStyles& s = Styles();
+    QMutexLocker lock(&s.mutex);
+    s.styles.insert(name, style);
 }
 
 void TStyleTable::Clear()
 {
-    TStyles& s = Instance();
-    QMutexLocker lock(&s.Lock);
-    s.Styles.clear();
+    TStyles& s = Styles();
+    QMutexLocker lock(&s.mutex);
+    s.styles.clear();
 }
