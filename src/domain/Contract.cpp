@@ -3,6 +3,7 @@
 #include "domain/Vehicle.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "store/Dsslaveblock.h"
 
 #include <memory>
 #include <string>
@@ -66,4 +67,44 @@ TContract* TTblContract::GetRecSafe(int32_t code) const
     if (code == -1)
         throw Exception("Попытка обращения к системному договору");
     return FindRecSafe<TContract>(code, "Несуществующий договор ");
+}
+
+namespace {
+
+TContract* AsContract(TBaseRec* rec)
+{
+    auto* contract = dynamic_cast<TContract*>(rec);
+    if (!contract)
+        throw Exception("Несуществующий договор " + std::to_string(rec ? rec->Code : 0));
+    return contract;
+}
+
+} // namespace
+
+bool TTblContract::SlaveTblToStream(TBaseRec* rec, TStream* stream, const TFldDef& def, TLastCode*,
+                                    TRequestType) const
+{
+    TContract* c = AsContract(rec);
+    switch (def.Id) {
+    case 2250:
+        return TSlaveBlock::WriteKeyed(*c->ADDRESS, stream);
+    case 2251:
+        return TSlaveBlock::WriteKeyed(*c->PEOPLE, stream);
+    default:
+        throw Exception("Неизвестный тип подтаблицы " + std::to_string(def.Id));
+    }
+}
+
+size_t TTblContract::BufToSlaveTable(const TBufCursor& buf, TBaseRec* rec, TFldId id, int32_t* changes)
+{
+    TLockCtr lock(Sync, lkWrite);
+    TContract* c = AsContract(rec);
+    switch (id) {
+    case 2250:
+        return TSlaveBlock::ReadKeyed(buf, *c->ADDRESS, foAddress, changes);
+    case 2251:
+        return TSlaveBlock::ReadKeyed(buf, *c->PEOPLE, foPeople, changes);
+    default:
+        throw Exception("Неизвестный тип подтаблицы " + std::to_string(id));
+    }
 }

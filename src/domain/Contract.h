@@ -43,4 +43,9 @@ public:
 
     TContract* CreateRecInstance(int32_t code) override;
     TContract* GetRecSafe(int32_t code) const override;
+
+    // Slave blocks of fields 2250 (addresses) and 2251 (people) inside a contract record.
+    bool SlaveTblToStream(TBaseRec* rec, TStream* stream, const TFldDef& def, TLastCode* last,
+                          TRequestType type) const override;
+    size_t BufToSlaveTable(const TBufCursor& buf, TBaseRec* rec, TFldId id, int32_t* changes) override;
 };
