@@ -179,7 +179,6 @@ void TsSeedDemoData(TTsStore& store, const TTsDemoOptions& options)
     Vehicle(store, {45, 3, "Сервис 2", "Выездной сервис (списан)", "BCN-000045", 2, 2, "серый", "М654ТУ76",
                     "XTARS0Y5LK0765432", 0, 1, {3}});
 
-    TsSeedContractSlaves(store);
     if (options.slaves)
         TsSeedVehicleSlaves(store);
     if (options.syntheticVehicles > 0)
@@ -285,24 +284,16 @@ int32_t TsAppendProtocolRow(TTsStore& store, int32_t vehicle, TTsRecord row)
     return key;
 }
 
-namespace {
-
-// Streets of Yaroslavl in the address classifier: city 7600000100000, street number, 00.
-const int64_t kSovetskaya = 7600000100000123LL * 10;
-const int64_t kMoskovsky = 7600000100000456LL * 10;
-
-} // namespace
-
-void TsSeedContractSlaves(TTsStore& store)
+void TsSeedVehicleSlaves(TTsStore& store)
 {
+    // Streets of Yaroslavl in the address classifier: city 7600000100000, street number, 00.
+    const int64_t kSovetskaya = 7600000100000123LL * 10;
+    const int64_t kMoskovsky = 7600000100000456LL * 10;
     Address(store, tsTContract, 1, kSovetskaya, "17", "3", 57.6301, 39.8837);
     Person(store, tsTContract, 1, "Олег", "Кузнецов", "Викторович", 4, "79101002030");
     Address(store, tsTContract, 2, kMoskovsky, "104", "", 57.5985, 39.8563);
     Person(store, tsTContract, 2, "Ольга", "Смирнова", "Павловна", 4, "79102003040");
-}
 
-void TsSeedVehicleSlaves(TTsStore& store)
-{
     const double lat0 = 57.6261, lon0 = 39.8845; // the city centre
     const TDateTime day = EncodeDate(2024, 1, 1);
     int n = 0;

@@ -10,17 +10,16 @@
 struct TTsDemoOptions {
     bool operators = true; // false: only the system user, so the first ping answers 80
     bool minimal = false;  // only employee 12 "admin", workstation 3 "ARM1" and device type 5 "ABC"
-    bool slaves = false;   // people, addresses, events, moves and OBD values of the vehicles
+    bool slaves = true;    // people, addresses, events, moves and OBD values of the vehicles
     int syntheticVehicles = 0; // extra vehicles 1001.., on every workstation, for load measurements
     int syntheticMoves = 0;    // GPS moves of each, one a minute from 2024-01-01 00:00 UTC
 };
 
 void TsSeedDemoData(TTsStore& store, const TTsDemoOptions& options);
 
-// The contracts' signers and addresses; part of every demo but the minimal one.
-void TsSeedContractSlaves(TTsStore& store);
-// The vehicles' slave rows: people and addresses, a day of events, GPS moves and OBD values. Kept
-// apart so that the plain tables can be served to a client that does not read vehicle slave blocks yet.
+// The vehicles' slave rows: people and addresses (also of the contracts), a day of events, GPS
+// moves and OBD values. Kept apart so that the plain tables can be served to a client that does
+// not read slave blocks yet.
 void TsSeedVehicleSlaves(TTsStore& store);
 
 void TsSeedSyntheticVehicles(TTsStore& store, int vehicles, int moves);

@@ -9,6 +9,7 @@
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
 #include "platform/TextUtils.h"
+#include "store/Dsslaveblock.h"
 
 #include <memory>
 #include <string>
@@ -130,8 +131,8 @@ bool TTblContract::SlaveTblToStream(TBaseRec* rec, TStream* stream, const TFldDe
     TLockCtr lock(Sync, lkRead);
     TContract* contract = ContractOf(rec);
     switch (def.Id) {
-    case ContractAddressField: return contract->ADDRESS->TableToStream(stream, foMain) != 0;
-    case ContractPeopleField: return contract->PEOPLE->TableToStream(stream, foMain) != 0;
+    case ContractAddressField: return TSlaveBlock::WriteKeyed(*contract->ADDRESS, stream);
+    case ContractPeopleField: return TSlaveBlock::WriteKeyed(*contract->PEOPLE, stream);
     default: ThrowUnknownSlave(def.Id);
     }
 }
@@ -140,22 +141,11 @@ size_t TTblContract::BufToSlaveTable(const TBufCursor& buf, TBaseRec* rec, TFldI
 {
     TLockCtr lock(Sync, lkWrite);
     TContract* contract = ContractOf(rec);
-    size_t used = 0;
     switch (id) {
-    case ContractAddressField:
-        used = contract->ADDRESS->BufToTable(buf, nullptr);
-        if (changes)
-            *changes |= foAddress;
-        break;
-    case ContractPeopleField:
-        used = contract->PEOPLE->BufToTable(buf, nullptr);
-        if (changes)
-            *changes |= foPeople;
-        break;
-    default:
-        ThrowUnknownSlave(id);
+    case ContractAddressField: return TSlaveBlock::ReadKeyed(buf, *contract->ADDRESS, foAddress, changes);
+    case ContractPeopleField: return TSlaveBlock::ReadKeyed(buf, *contract->PEOPLE, foPeople, changes);
+    default: ThrowUnknownSlave(id);
     }
-    return used;
 }
 
 // Queries and the card ----------------------------------------------------------------------

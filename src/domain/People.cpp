@@ -1,10 +1,9 @@
 #include "domain/People.h"
 
 #include "common/Gadget.h"
-#include "domain/DomainText.h"
+#include "domain/CardText.h"
 #include "platform/Cp1251.h"
 #include "platform/Exception.h"
-#include "platform/TagText.h"
 #include "platform/TextUtils.h"
 
 #include <memory>
@@ -56,10 +55,10 @@ UnicodeString GetPeopleStatusText(TPeopleStatus status)
     if (status == 0)
         return QStringLiteral("Отсутствует");
     UnicodeString text;
-    auto add = [&text](const char* role) {
+    auto add = [&text](const char* part) {
         if (!text.isEmpty())
             text += QStringLiteral(", ");
-        text += UnicodeString::fromUtf8(role);
+        text += QString::fromUtf8(part);
     };
     if (status & psDriver)
         add("Водитель");
@@ -72,26 +71,41 @@ UnicodeString GetPeopleStatusText(TPeopleStatus status)
     return text;
 }
 
+void FillPeopleStatusList(QStringList* list)
+{
+    list->clear();
+    for (TPeopleStatus bit : {psOwner, psDriver, psContracted})
+        list->append(GetPeopleStatusText(bit));
+}
+
 UnicodeString TTblPeople::GetMainInfo(const TPeople* person) const
 {
     if (!person)
         return QStringLiteral("Неизвестно");
     UnicodeString card;
     if (person->STATUS != 0)
-        card += StyledText("csColTitle", GetPeopleStatusText(person->STATUS) + QStringLiteral(": "));
-    card += StyledText("csColName", person->GetFullName()) + BlackTag();
+        card += CardStyled(QStringLiteral("csColTitle"), GetPeopleStatusText(person->STATUS) + QStringLiteral(": "));
+    card += CardStyled(QStringLiteral("csColName"), person->GetFullName());
+    card += CardBlack();
     if (!person->INFO.empty())
-        card += QStringLiteral(" (") + QuoteTagText(FromCp1251(person->INFO)) + u')';
-    for (const AnsiString* phone : {&person->MOBILE_PHONE, &person->WORK_PHONE, &person->HOME_PHONE}) {
-        if (phone->empty())
+        card += QStringLiteral(" (") + CardPlain(FromCp1251(person->INFO)) + QStringLiteral(")");
+    for (const AnsiString* phones : {&person->MOBILE_PHONE, &person->WORK_PHONE, &person->HOME_PHONE}) {
+        if (phones->empty())
             continue;
         bool ok = false;
-        const UnicodeString formatted = FormatPhones(FromCp1251(*phone), ok);
+        const UnicodeString formatted = FormatPhones(FromCp1251(*phones), ok);
         if (ok)
-            card += QStringLiteral(", ") + StyledText("csColPhone", formatted);
+            card += QStringLiteral(", ") + CardStyled(QStringLiteral("csColPhone"), formatted);
     }
-    card += BlackTag();
+    card += CardBlack();
     return Trim(card);
+}
+
+void TTblPeople::GetMainInfoList(QStringList* list) const
+{
+    for (const auto& [code, rec] : Records)
+        if (!rec->IsDeleted())
+            list->append(GetMainInfo(static_cast<const TPeople*>(rec)));
 }
 
 void TTblPeople::GetCodes(TCodes* codes, bool withDeleted) const
@@ -104,6 +118,6 @@ void TTblPeople::GetCodes(TCodes* codes, bool withDeleted) const
 
 TPeopleStatus TTblPeople::GetStatus(int32_t code) const
 {
-    auto* person = dynamic_cast<const TPeople*>(GetRec(code));
+    const auto* person = dynamic_cast<const TPeople*>(GetRec(code));
     return person ? person->STATUS : 0;
 }

@@ -17,8 +17,9 @@
 namespace {
 
 // Compares every field the server holds with the client's record through the client's field
-// bindings, slave rows included; the client's codec is not involved.
-void ExpectSame(const TTsRecord& server, const TTbl& table, const TBaseRec* rec, const std::string& where)
+// bindings, slave rows included unless withSlaves is false; the client's codec is not involved.
+void ExpectSame(const TTsRecord& server, const TTbl& table, const TBaseRec* rec, const std::string& where,
+                bool withSlaves = true)
 {
     ASSERT_NE(rec, nullptr) << where;
     for (const TTsField& f : server.fields) {
@@ -38,6 +39,8 @@ void ExpectSame(const TTsRecord& server, const TTbl& table, const TBaseRec* rec,
             break;
         }
         case ftSlave: {
+            if (!withSlaves)
+                break;
             const auto* slave = dynamic_cast<const TTbl*>(def->Member.Slave(rec));
             ASSERT_NE(slave, nullptr) << at;
             EXPECT_EQ(slave->Records.size(), f.value.rows.size()) << at;
@@ -133,7 +136,9 @@ TEST_F(TablesLoopbackTest, AllNineTablesLoadAndMatchTheServersData)
                 }
             }
             ++expected;
-            ExpectSame(rec, *table, table->GetRec(code), "table " + std::to_string(id) + " code " + std::to_string(code));
+            // The vehicles' slave tables are compared with the vehicles' own tests.
+            ExpectSame(rec, *table, table->GetRec(code), "table " + std::to_string(id) + " code " + std::to_string(code),
+                       id != 20);
         }
         EXPECT_GT(expected, 0u) << int(id);
         EXPECT_EQ(table->Records.size(), expected) << int(id);
