@@ -478,10 +478,10 @@ TEST_F(TestServerTest, DeviceRowsGoOutOncePerSession)
     const TTsRecord& v42 = loaded[2];
     ASSERT_EQ(v42.Key(), 42);
     ASSERT_NE(v42.Find(tsFVehMove), nullptr);
-    EXPECT_EQ(v42.Find(tsFVehMove)->rows.size(), 25u);
+    EXPECT_EQ(v42.Find(tsFVehMove)->rows.size(), 1440u);  // a day, one point a minute
     EXPECT_EQ(v42.Find(tsFVehObd)->rows.size(), 3u);
-    EXPECT_EQ(v42.Find(tsFVehEvent)->rows.size(), 4u);
-    EXPECT_EQ(v42.Find(tsFVehPeople)->rows.size(), 1u);
+    EXPECT_EQ(v42.Find(tsFVehEvent)->rows.size(), 16u);   // four trips of four events
+    EXPECT_EQ(v42.Find(tsFVehPeople)->rows.size(), 2u);   // driver and owner
     EXPECT_EQ(arm1->Call(17).code, 0x91); // what the load carried is not sent again
 
     std::string reply = server->Command("event 42 3 Тревога");
