@@ -15,13 +15,18 @@ for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
     mkdir -p "$corpus"
     seeds="fuzz/corpus/$name"
     [ -d "$seeds" ] || seeds=""
-    echo "fuzzing $name for ${FUZZ_SECONDS}s"
+    # A target may ask for less time (fuzz/seconds/<target>), so that the whole run stays modest.
+    seconds=$FUZZ_SECONDS
+    if [ -f "fuzz/seconds/$name" ] && [ "$(cat "fuzz/seconds/$name")" -lt "$seconds" ]; then
+        seconds=$(cat "fuzz/seconds/$name")
+    fi
+    echo "fuzzing $name for ${seconds}s"
     # Known crashers are replayed first; then a bounded run. Any crash, sanitizer report or leak fails.
     mapfile -t crashers < <(find "fuzz/regressions/$name" -type f ! -name '.*' 2>/dev/null | sort)
     if [ ${#crashers[@]} -gt 0 ]; then
         "$target" "${crashers[@]}"
     fi
-    "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$FUZZ_DIR/" "$corpus" $seeds 2>&1 | tail -n 3
     test "${PIPESTATUS[0]}" -eq 0
 done
