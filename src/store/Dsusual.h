@@ -77,7 +77,9 @@ protected:
     };
     // The factory every keyed table shares: a new record of class R after the key check, filled as
     // a copy of the stored record of the same code, if there is one.
-    template <class R> R* NewRec(int32_t code, const char* recName, TRecFactory how = {});
+    // (The default is spelled out: clang cannot use the member initializers inside the class.)
+    template <class R>
+    R* NewRec(int32_t code, const char* recName, TRecFactory how = TRecFactory{lkNone, true});
     // The stored record of the code as R; a missing one raises missingText followed by the code.
     template <class R> R* FindRecSafe(int32_t code, const char* missingText) const
     {

@@ -1,6 +1,8 @@
 // Request functions that name a table: their frames, and what the answers do to the tables.
 #include "domain/Employee.h"
 #include "link/Clientrequest.h"
+#include "link/MsgHandle.h"
+#include "platform/EventLog.h"
 #include "platform/Splash.h"
 
 #include "../store/TestTables.h"
@@ -232,10 +234,34 @@ bool Holds(const TBytes& body, const std::string& text)
     return std::search(body.begin(), body.end(), text.begin(), text.end()) != body.end();
 }
 
+// Every text that reaches the event log or the exception hooks.
+std::vector<UnicodeString> loggedTexts;
+void KeepText(const Exception* e)
+{
+    if (e)
+        loggedTexts.push_back(e->Message());
+}
+class TKeepingSink : public TEventLogSink {
+public:
+    TKeepingSink()
+    {
+        loggedTexts.clear();
+        SetEventLogSink(this);
+        SetExceptionHandlers(&KeepText, &KeepText);
+    }
+    ~TKeepingSink() override
+    {
+        SetExceptionHandlers(nullptr, nullptr);
+        SetEventLogSink(nullptr);
+    }
+    void Report(const TEventRecord& event) override { loggedTexts.push_back(event.Text); }
+};
+
 // A typed password travels once, in the write whose mask asks for it, and is wiped from the stored
 // record, the edit copy and the frame as soon as the exchange is over, answered or not.
 TEST_F(TableRequestTest, EmployeePasswordTravelsOnceAndIsWiped)
 {
+    TKeepingSink sink;
     TTblEmployee employees;
     auto* stored = static_cast<TEmployee*>(employees.AddNewRec(3));
     stored->LOGIN = "oper";
@@ -263,6 +289,17 @@ TEST_F(TableRequestTest, EmployeePasswordTravelsOnceAndIsWiped)
     ASSERT_TRUE(TCRequest::RequestRegistration(&employees, &fresh).IsOK());
     EXPECT_TRUE(Holds(LastBody(), "secret4"));
     EXPECT_EQ(fresh.PASSWORD, "");
+
+    // A record that cannot be written raises inside the request: the password still goes, and the
+    // error that is logged does not name it.
+    TEmployee unknown;
+    unknown.Code = 77;
+    unknown.PASSWORD = "secret5";
+    EXPECT_FALSE(TCRequest::RequestRegistration(&employees, &unknown).IsOK());
+    EXPECT_EQ(unknown.PASSWORD, "");
+    EXPECT_FALSE(loggedTexts.empty());
+    for (const UnicodeString& text : loggedTexts)
+        EXPECT_FALSE(text.contains(QStringLiteral("secret"))) << text.toStdString();
 }
 
 }  // namespace
