@@ -2,6 +2,7 @@
 
 #include "common/Gadget.h"
 #include "common/StyleTable.h"
+#include "domain/CardText.h"
 #include "domain/DomainText.h"
 #include "domain/Vehicle.h"
 #include "platform/Cp1251.h"
@@ -161,19 +162,20 @@ UnicodeString TTblContract::GetMainInfo(const TContract* c) const
         return QStringLiteral("Отсутствует");
     TLockCtr lock(Sync, lkRead);
     const UnicodeString date = QStringLiteral("dd mmm yyyy");
-    UnicodeString card = QStringLiteral("Договор с ") + StyledText("csColMain", FromCp1251(c->COMPANY_NAME));
-    card += StyledText("csColContract", QStringLiteral(" №") + FromCp1251(c->CONTRACT_NUMBER));
-    card += BlackTag() + QStringLiteral(" от ");
+    UnicodeString card = QStringLiteral("Договор с ");
+    card += CardStyled(QStringLiteral("csColMain"), FromCp1251(c->COMPANY_NAME));
+    card += CardStyled(QStringLiteral("csColContract"), QStringLiteral(" №") + FromCp1251(c->CONTRACT_NUMBER));
+    card += CardBlack() + QStringLiteral(" от ");
     // Dates are the calendar dates the contract dialog wrote: shown as stored.
-    card += StyledText("csColDate", FormatDateTime(date, c->DATE_DEAL));
-    card += BlackTag() + QStringLiteral(" (вступил в силу с ");
-    card += StyledText("csColDate", FormatDateTime(date, c->DATE_START));
-    card += BlackTag() + u')';
+    card += CardStyled(QStringLiteral("csColDate"), FormatDateTime(date, c->DATE_DEAL));
+    card += CardBlack() + QStringLiteral(" (вступил в силу с ");
+    card += CardStyled(QStringLiteral("csColDate"), FormatDateTime(date, c->DATE_START));
+    card += CardBlack() + u')';
     if (!c->PHONE.empty()) {
         bool ok = false;
         const UnicodeString phones = FormatPhones(FromCp1251(c->PHONE), ok);
         if (ok)
-            card += QStringLiteral(", ") + StyledText("csColPhone", phones);
+            card += QStringLiteral(", ") + CardStyled(QStringLiteral("csColPhone"), phones);
     }
     card += u'\n' + GetContractedInfo(c, true);
     return Trim(card);
@@ -191,7 +193,7 @@ UnicodeString TTblContract::GetContractedInfo(const TContract* c, bool asCard) c
     if (!asCard)
         return none;
     return QStringLiteral("<COLOR=") + QString::number(TStyleTable::Get(QStringLiteral("csColTitle")).TextColor)
-           + u'>' + GetPeopleStatusText(psContracted) + QStringLiteral(": ") + BlackTag() + none;
+           + u'>' + GetPeopleStatusText(psContracted) + QStringLiteral(": ") + CardBlack() + none;
 }
 
 int32_t TTblContract::GetContracted(const TContract* c) const

@@ -2,6 +2,7 @@
 
 #include "common/Gadget.h"
 #include "common/Md5wrapper.h"
+#include "domain/CardText.h"
 #include "domain/DomainText.h"
 #include "platform/Cp1251.h"
 #include "platform/Exception.h"
@@ -228,22 +229,23 @@ UnicodeString TTblEmployee::GetMainInfo(int32_t code, bool titleInBrackets) cons
 {
     TLockCtr lock(Sync, lkRead);
     const TEmployee* e = GetRecSafe(code);
-    const UnicodeString title = e->TITLE.empty() ? UnicodeString() : StyledText("csColTitle", FromCp1251(e->TITLE));
-    const UnicodeString name = StyledText("csColName", NameOf(*e));
+    const UnicodeString title =
+        e->TITLE.empty() ? UnicodeString() : CardStyled(QStringLiteral("csColTitle"), FromCp1251(e->TITLE));
+    const UnicodeString name = CardStyled(QStringLiteral("csColName"), NameOf(*e));
     UnicodeString card;
     if (title.isEmpty())
         card = name;
     else if (titleInBrackets)
-        card = name + StyledText("csColTitle", QStringLiteral(" (")) + title.toLower() + u')';
+        card = name + CardStyled(QStringLiteral("csColTitle"), QStringLiteral(" (")) + title.toLower() + u')';
     else
         card = title + QStringLiteral(": ") + name;
-    card += BlackTag();
+    card += CardBlack();
     if (!e->PHONE.empty()) {
         bool ok = false;
         const UnicodeString phones = FormatPhones(FromCp1251(e->PHONE), ok);
         if (ok)
-            card += QStringLiteral(", ") + StyledText("csColPhone", phones);
+            card += QStringLiteral(", ") + CardStyled(QStringLiteral("csColPhone"), phones);
     }
-    card += BlackTag();
+    card += CardBlack();
     return Trim(card);
 }

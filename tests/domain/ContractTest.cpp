@@ -176,7 +176,8 @@ TEST_F(ContractTest, CopiesAreIndependentDownToTheSlaveTables)
     std::unique_ptr<TContract> fresh(table.CreateRecInstance(-50));
     EXPECT_EQ(fresh->Code, -50);
     EXPECT_TRUE(fresh->PEOPLE->Records.empty());
-    EXPECT_EQ(ErrorOf([&] { table.CreateRecInstance(0); }), U("Не задан первичный ключ при создании TContract"));
+    EXPECT_EQ(ErrorOf([&] { table.CreateRecInstance(0); }),
+              U("Не задан первичный ключ при создании TContract"));
 }
 
 TEST(ContractDefaults, BothDatesAreTheCurrentTimeInUtc)

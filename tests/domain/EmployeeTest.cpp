@@ -124,8 +124,8 @@ TEST_F(EmployeeTest, CardWithTheTitleInBracketsOrBefore)
     EXPECT_EQ(table.GetMainInfo(3, true),
               U("<b><COLOR=6>Петров Иван</b><COLOR=5> (<color=5>оператор)<COLOR=Black>, "
                 "<COLOR=4>(495)123-4567<COLOR=Black>"));
-    EXPECT_EQ(table.GetMainInfo(3, false),
-              U("<COLOR=5>Оператор: <b><COLOR=6>Петров Иван</b><COLOR=Black>, <COLOR=4>(495)123-4567<COLOR=Black>"));
+    EXPECT_EQ(table.GetMainInfo(3, false), U("<COLOR=5>Оператор: <b><COLOR=6>Петров Иван</b><COLOR=Black>, "
+                                             "<COLOR=4>(495)123-4567<COLOR=Black>"));
 
     // No title, and a phone that does not format: the name alone.
     e->TITLE.clear();

@@ -130,22 +130,25 @@ TEST_F(TablesLoopbackTest, AllNineTablesLoadAndMatchTheServersData)
             if (id == 20) {
                 // What workstation 3 may see: an empty set or one that holds 3.
                 const TTsValue* set = rec.Find(tsFVehComputers);
-                if (set && !set->codes.empty() && std::find(set->codes.begin(), set->codes.end(), 3) == set->codes.end()) {
+                const bool elsewhere = set && !set->codes.empty()
+                                       && std::find(set->codes.begin(), set->codes.end(), 3) == set->codes.end();
+                if (elsewhere) {
                     EXPECT_EQ(table->GetRec(code), nullptr) << "vehicle " << code << " belongs elsewhere";
                     continue;
                 }
             }
             ++expected;
             // The vehicles' slave tables are compared with the vehicles' own tests.
-            ExpectSame(rec, *table, table->GetRec(code), "table " + std::to_string(id) + " code " + std::to_string(code),
-                       id != 20);
+            const std::string where = "table " + std::to_string(id) + " code " + std::to_string(code);
+            ExpectSame(rec, *table, table->GetRec(code), where, id != 20);
         }
         EXPECT_GT(expected, 0u) << int(id);
         EXPECT_EQ(table->Records.size(), expected) << int(id);
     }
 
     // Spot checks of what the demo is known to hold.
-    EXPECT_EQ(contracts.GetContractedInfo(contracts.GetRecSafe(1), false), QString::fromUtf8("Кузнецов Олег Викторович"));
+    EXPECT_EQ(contracts.GetContractedInfo(contracts.GetRecSafe(1), false),
+              QString::fromUtf8("Кузнецов Олег Викторович"));
     EXPECT_EQ(contracts.GetRecSafe(2)->ADDRESS->Records.size(), 1u);
     EXPECT_EQ(employees.GetName(12), QString::fromUtf8("Петров Иван Сергеевич"));
     for (const auto& [code, rec] : employees.Records)
