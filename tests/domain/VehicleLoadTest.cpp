@@ -169,8 +169,9 @@ TEST(VehicleLoad, EveryTableArrivesAsTheServerHoldsIt)
         moves += v->MOVE->GetCount();
         for (const TProtRec* e : v->EVENT->GetRecords())
             stopEvents += static_cast<const TEventRec*>(e)->CODE_EVENT_TYPE == 13;
-        if (code > 0)
+        if (code > 0) {
             EXPECT_GT(v->PEOPLE->Records.size(), 0u) << code;
+        }
     }
     EXPECT_EQ(moves, 4u * 1440);
     EXPECT_EQ(stopEvents, 4u * 4);
