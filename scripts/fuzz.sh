@@ -11,17 +11,22 @@ ninja -C "$FUZZ_DIR" fuzz_targets
 for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
     [ -f "$target" ] && [ -x "$target" ] || continue
     name=$(basename "$target")
+    # A target may bound its own share (fuzz/<name>.seconds); FUZZ_SECONDS bounds them all.
+    seconds=$FUZZ_SECONDS
+    if [ -f "fuzz/$name.seconds" ] && [ "$(cat "fuzz/$name.seconds")" -lt "$seconds" ]; then
+        seconds=$(cat "fuzz/$name.seconds")
+    fi
     corpus="$FUZZ_DIR/corpus/$name"
     mkdir -p "$corpus"
     seeds="fuzz/corpus/$name"
     [ -d "$seeds" ] || seeds=""
-    echo "fuzzing $name for ${FUZZ_SECONDS}s"
+    echo "fuzzing $name for ${seconds}s"
     # Known crashers are replayed first; then a bounded run. Any crash, sanitizer report or leak fails.
     mapfile -t crashers < <(find "fuzz/regressions/$name" -type f ! -name '.*' 2>/dev/null | sort)
     if [ ${#crashers[@]} -gt 0 ]; then
         "$target" "${crashers[@]}"
     fi
-    "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$FUZZ_DIR/" "$corpus" $seeds 2>&1 | tail -n 3
     test "${PIPESTATUS[0]}" -eq 0
 done

@@ -242,7 +242,13 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
         next = code == Records.rbegin()->first ? Records.end() : std::next(it);
         previous = code;
         int32_t bits = 0;
-        cur.Skip(BufToRec(cur, rec, &bits));
+        try {
+            cur.Skip(BufToRec(cur, rec, &bits));
+        } catch (...) {
+            // A second key entry may have been stored before a later field failed.
+            rec->Code = code;
+            throw;
+        }
         if (rec->Code != code) {
             // A second key entry with another value: the map and the record must keep one code.
             rec->Code = code;
