@@ -11,15 +11,15 @@ ninja -C "$FUZZ_DIR" fuzz_targets
 for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
     [ -f "$target" ] && [ -x "$target" ] || continue
     name=$(basename "$target")
+    # A target may bound its own share (fuzz/<name>.seconds); FUZZ_SECONDS bounds them all.
+    seconds=$FUZZ_SECONDS
+    if [ -f "fuzz/$name.seconds" ] && [ "$(cat "fuzz/$name.seconds")" -lt "$seconds" ]; then
+        seconds=$(cat "fuzz/$name.seconds")
+    fi
     corpus="$FUZZ_DIR/corpus/$name"
     mkdir -p "$corpus"
     seeds="fuzz/corpus/$name"
     [ -d "$seeds" ] || seeds=""
-    # A target may ask for less time (fuzz/seconds/<target>), so that the whole run stays modest.
-    seconds=$FUZZ_SECONDS
-    if [ -f "fuzz/seconds/$name" ] && [ "$(cat "fuzz/seconds/$name")" -lt "$seconds" ]; then
-        seconds=$(cat "fuzz/seconds/$name")
-    fi
     echo "fuzzing $name for ${seconds}s"
     # Known crashers are replayed first; then a bounded run. Any crash, sanitizer report or leak fails.
     mapfile -t crashers < <(find "fuzz/regressions/$name" -type f ! -name '.*' 2>/dev/null | sort)

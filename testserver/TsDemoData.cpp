@@ -359,7 +359,7 @@ void SeedDemoDay(TTsStore& store, int32_t code, int n, TDateTime day)
         event(12, "Конец стоянки", -0.5);
         event(1, "Включение зажигания", -0.4);
         const double kmPerMinute = (speeding ? 75.0 : 30.0 + 2 * n) / 60;
-        double travelled = 0;
+        double travelled = kmPerMinute;
         for (size_t leg = 0; leg + 1 < path.size() && minute < 1440;) {
             const double len = Km(path[leg], path[leg + 1]);
             if (travelled > len) {
@@ -378,9 +378,10 @@ void SeedDemoDay(TTsStore& store, int32_t code, int n, TDateTime day)
             move(at, kmPerMinute * 60, heading);
             travelled += kmPerMinute;
         }
+        // Parked: the stop begins before its first standing point.
         at = path.back();
-        event(2, "Выключение зажигания", 0.1);
-        event(13, "Начало стоянки", 0.2);
+        event(2, "Выключение зажигания", -0.3);
+        event(13, "Начало стоянки", -0.2);
     };
     const auto& first = roads[size_t(n) % roads.size()];
     const auto& second = roads[size_t(n + 2) % roads.size()];

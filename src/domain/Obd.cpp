@@ -40,8 +40,11 @@ size_t TTblObd::BufToTable(const TBufCursor& buffer)
     for (size_t i = 0; i < count; ++i) {
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");
-        std::unique_ptr<TOBD> rec(CreateRecInstance(TStreamUtil::ReadPK(cur)));
+        const int32_t key = TStreamUtil::ReadPK(cur);
+        std::unique_ptr<TOBD> rec(CreateRecInstance(key));
         cur.Skip(BufToRec(cur, rec.get(), nullptr));
+        if (rec->Code != key)
+            ThrowFormatError();
         // Blocks come oldest first, so the value read last is the newest.
         TOBDActual& actual = ActualData[rec->PARAMETER_TYPE];
         actual.Time = rec->Time;

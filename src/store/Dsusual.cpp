@@ -246,15 +246,15 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
         next = code == Records.rbegin()->first ? Records.end() : std::next(it);
         previous = code;
         int32_t bits = 0;
-        // A second key entry with another value must not leave the record under a code other than
-        // its map key, also when a later entry of the same record turns out to be broken.
         try {
             cur.Skip(BufToRec(cur, rec, &bits));
         } catch (...) {
+            // A second key entry may have been stored before a later field failed.
             rec->Code = code;
             throw;
         }
         if (rec->Code != code) {
+            // A second key entry with another value: the map and the record must keep one code.
             rec->Code = code;
             ThrowFormatError();
         }

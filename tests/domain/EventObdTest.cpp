@@ -87,6 +87,20 @@ TEST_F(EventObdTest, TheValueReadLastIsTheLatestWhateverItsTime)
     EXPECT_EQ(all.begin()->first, 0x0105);
 }
 
+TEST_F(EventObdTest, ARowThatCarriesItsKeyTwiceIsRefused)
+{
+    // Code 0 is never a key: a row that writes it over its key could not be written back.
+    const Bytes event = TWireRec(40).Int(4000, 5).Int(4000, 0).Time(4003, T0).Done();
+    const Bytes value = TWireRec(42).Int(4200, 5).Int(4200, 0).Time(4202, T0).Done();
+    const Bytes eventBlock = WireBlock({event}), obdBlock = WireBlock({value});
+    EXPECT_EQ(Message([&] { events.BufToTable(TBufCursor(eventBlock.data(), eventBlock.size())); }),
+              "Ошибка в формате");
+    EXPECT_EQ(Message([&] { ReadObd(obdBlock); }), "Ошибка в формате");
+    EXPECT_EQ(events.GetCount(), 0u);
+    EXPECT_EQ(obd.GetCount(), 0u);
+    EXPECT_TRUE(obd.GetAllActualData().empty());
+}
+
 TEST_F(EventObdTest, ObdBlockErrorsKeepWhatWasReadBefore)
 {
     const Bytes good = WireObd(1, T0, 0x0105, 0x11);

@@ -142,6 +142,18 @@ TEST_F(VehicleTest, SlaveReaderErrorsAndTheNullChangePointer)
               "Код таблицы не совпадает");
 }
 
+TEST_F(VehicleTest, ARecordFailingAfterASecondKeyEntryKeepsItsCode)
+{
+    Add(41);
+    // The key again with another value, then a string that runs past the end.
+    Bytes rec = TWireRec(20).Int(2000, 41).Int(2000, 99).Str(2002, "Car").Done();
+    rec.resize(rec.size() - 1);
+    const Bytes block = WireBlock({rec});
+    EXPECT_EQ(Message([&] { vehicles.BufToTable(TBufCursor(block.data(), block.size()), nullptr); }),
+              "Ошибка в формате");
+    EXPECT_EQ(vehicles.GetRecSafe(41)->Code, 41);
+}
+
 TEST_F(VehicleTest, EveryTruncationOfTheGoldenBlockIsAFormatError)
 {
     const Bytes full = WireBlock({GoldenVehicle()});
