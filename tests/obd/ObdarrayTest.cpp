@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -155,4 +156,28 @@ TEST(ObdFuelTypes, FillReplacesTheListWithTheFuelTypes)
     EXPECT_EQ(list.Strings(22), "Гибрид с регенерацией");
     for (int i = 0; i < 23; ++i)
         EXPECT_EQ(list.Objects(i), i);
+}
+
+// Whatever follows the given bytes in a stored block (filler, an older value) is never read:
+// a value cut short decodes the same over a filler of 0xFF as over zeros, for every code.
+TEST_F(ObdArray, NoCodeReadsPastTheBytesItIsGiven)
+{
+    TOBDArray::Init();
+    for (TOBDParam* entry = TOBDArray::GetFirst(); entry; entry = TOBDArray::GetNext()) {
+        const unsigned code = entry->GetCode();
+        const TBytes value = SampleValue(*entry, code);
+        for (int size = 0; size <= 64; ++size) {
+            SCOPED_TRACE(testing::Message() << std::hex << code << std::dec << " size " << size);
+            uint8_t overFiller[64], overZeros[64];
+            std::memset(overFiller, 0xFF, sizeof overFiller);
+            std::memset(overZeros, 0, sizeof overZeros);
+            for (size_t i = 0; i < static_cast<size_t>(size); ++i)
+                overFiller[i] = overZeros[i] = i < value.size() ? value[i] : 0;
+            std::unique_ptr<TOBDParam> a(CreateOBDParam(code)), b(CreateOBDParam(code));
+            a->SetBinary(overFiller, size);
+            b->SetBinary(overZeros, size);
+            ASSERT_EQ(BinaryOf(*a), BinaryOf(*b));
+            ASSERT_EQ(a->GetText(0), b->GetText(0));
+        }
+    }
 }
