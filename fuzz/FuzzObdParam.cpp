@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::unique_ptr<TOBDParam> adapter(CreateOBDParam(code));
     adapter->SetSupported(service, basePid, mask);
-    const QString reply = QString::fromLatin1(reinterpret_cast<const char*>(in.p), static_cast<qsizetype>(in.left));
+    const QString reply =
+        QString::fromLatin1(reinterpret_cast<const char*>(in.p), static_cast<qsizetype>(in.left));
     if (adapter->ParseReply(reply, replyPid) != adapter->Valid)
         std::abort();
     TouchTexts(*adapter);

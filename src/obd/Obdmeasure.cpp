@@ -9,55 +9,62 @@
 namespace {
 
 // code, name, unit, format, service, block, pid, reply size, category, value kind
-const TOBDParamInfo kCalcEngineLoad{0x10004, u"Расчетная нагрузка на двигатель", u"%", "%.1f",
-                                    0x01, 0x00, 0x04, 1, 0x1000, 1};
-const TOBDParamInfo kTempCoolEngine{0x10005, u"Температура охлаждающей жидкости", u"град", "%.0f",
-                                    0, 0, 0, 1, 0x2000, 1};
-const TOBDParamInfo kFuelPressure{0x1000A, u"Давление топлива", u"кПа", "%.2f", 0, 0, 0, 2, 0x1000, 1};
-const TOBDParamInfo kIntakeManifPressure{0x1000B, u"Давление во впускном коллекторе", u"кПа", "%.0f",
-                                         0x01, 0x00, 0x0B, 1, 0x2000, 1};
-const TOBDParamInfo kRPM{0x1000C, u"Обороты двигателя", u"об/мин", "%.1f", 0x01, 0x00, 0x0C, 2, 0x1000, 1};
-const TOBDParamInfo kSpeed{0x1000D, u"Скорость автомобиля", u"км/ч", "%.0f", 0x01, 0x00, 0x0D, 1, 0x1000, 1};
-const TOBDParamInfo kTimingAdvance{0x1000E, u"Угол опережения зажигания", u"град", "%.1f",
-                                   0x01, 0x00, 0x0E, 1, 0x1000, 1};
-const TOBDParamInfo kTempIntakeAir{0x1000F, u"Температура всасываемого воздуха", u"град", "%.0f",
-                                   0x01, 0x00, 0x0F, 1, 0x2000, 1};
-const TOBDParamInfo kMAF{0x10010, u"Массовый расход воздуха", u"г/сек", "%.2f", 0x01, 0x00, 0x10, 2, 0x1000, 1};
-const TOBDParamInfo kThrottlePos{0x10011, u"Абсолютное положение дроссельной заслонки", u"%", "%.1f",
-                                 0x01, 0x00, 0x11, 1, 0x1000, 1};
-const TOBDParamInfo kTimeSiceStart{0x1001F, u"Время с момента запуска двигателя", u"сек", "%.0f",
-                                   0x01, 0x00, 0x1F, 2, 0, 1};
-const TOBDParamInfo kDistSiceMIL{0x10021, u"Дистанция с зажженной лампой 'Двигатель'", u"км", "%.0f",
-                                 0x01, 0x20, 0x21, 2, 0, 1};
-const TOBDParamInfo kCmdEGR{0x1002C, u"Расчетное значение EGR", u"%", "%.1f", 0x01, 0x20, 0x2C, 1, 0x2000, 1};
-const TOBDParamInfo kErrorEGR{0x1002D, u"Ошибка EGR", u"%", "%.1f", 0x01, 0x20, 0x2D, 1, 0x2000, 1};
-const TOBDParamInfo kCmdEvapPurge{0x1002E, u"Расчетная чистота испарителя", u"%", "%.1f",
-                                  0x01, 0x20, 0x2E, 1, 0x2000, 1};
-const TOBDParamInfo kFuelLevel{0x1002F, u"Уровень топлива", u"%", "%.1f", 0x01, 0x20, 0x2F, 1, 0x2000, 1};
-const TOBDParamInfo kDistSinceCC{0x10031, u"Дистанция после сброса неисправности", u"км", "%.0f",
-                                 0x01, 0x20, 0x31, 2, 0, 1};
-const TOBDParamInfo kEvapSystPressure{0x10032, u"Давление в испарительной системе", u"Па", "%.2f",
-                                      0, 0, 0, 2, 0x2000, 1};
-const TOBDParamInfo kBarPressure{0x10033, u"Атмосферное давление", u"кПа", "%.1f", 0x01, 0x20, 0x33, 1, 0x2000, 1};
-const TOBDParamInfo kCtrlVoltage{0x10042, u"Напряжение контрольного модуля", u"В", "%.3f",
-                                 0x01, 0x40, 0x42, 2, 0x2000, 1};
-const TOBDParamInfo kAbsLoad{0x10043, u"Абсолютное значение нагрузки", u"%", "%.2f", 0x01, 0x40, 0x43, 2, 0x1000, 1};
-const TOBDParamInfo kCmdEquivRatio{0x10044, u"Расчетное значение лямбда", u"", "%.3f",
-                                   0x01, 0x40, 0x44, 2, 0x2000, 1};
-const TOBDParamInfo kThrottlePosRel{0x10045, u"Нормализованое положение дроссельной заслонки", u"%", "%.1f",
-                                    0, 0, 0, 1, 0x1000, 1};
-const TOBDParamInfo kAmbientAirTemp{0x10046, u"Температура окружающего воздуха", u"град", "%.0f",
-                                    0x01, 0x40, 0x46, 1, 0x2000, 1};
-const TOBDParamInfo kCmdThrottleAct{0x1004C, u"Управление приводом дроссельной заслонки", u"%", "%.1f",
-                                    0x01, 0x40, 0x4C, 1, 0x1000, 1};
-const TOBDParamInfo kTimeSinceMIL{0x1004D, u"Время с зажигания лампы 'Двигатель'", u"мин", "%.0f",
-                                  0x01, 0x40, 0x4D, 2, 0, 1};
-const TOBDParamInfo kTimeSinceCC{0x1004E, u"Время с момента сброса неисправности", u"мин", "%.0f",
-                                 0x01, 0x40, 0x4E, 2, 0, 1};
-const TOBDParamInfo kMaxMAFRate{0x10050, u"Максимальный расход воздуха", u"г/с", "%.0f",
-                                0x01, 0x40, 0x50, 4, 0, 1};
-const TOBDParamInfo kUPower{0xFF0001, u"Напряжение сети", u"В", "%.2f", 0, 0, 0, 0, 0x2000, 1};
-const TOBDParamInfo kFuelCounter{0xFF0101, u"Суммарный расход топлива", u"л", "%.2f", 0, 0, 0, 0, 0x2000, 1};
+constexpr TOBDParamInfo kCalcEngineLoad{0x10004, u"Расчетная нагрузка на двигатель", u"%", "%.1f",
+                                        0x01, 0x00, 0x04, 1, 0x1000, 1};
+constexpr TOBDParamInfo kTempCoolEngine{0x10005, u"Температура охлаждающей жидкости", u"град", "%.0f",
+                                        0, 0, 0, 1, 0x2000, 1};
+constexpr TOBDParamInfo kFuelPressure{0x1000A, u"Давление топлива", u"кПа", "%.2f", 0, 0, 0, 2, 0x1000, 1};
+constexpr TOBDParamInfo kIntakeManifPressure{0x1000B, u"Давление во впускном коллекторе", u"кПа", "%.0f",
+                                             0x01, 0x00, 0x0B, 1, 0x2000, 1};
+constexpr TOBDParamInfo kRPM{0x1000C, u"Обороты двигателя", u"об/мин", "%.1f",
+                             0x01, 0x00, 0x0C, 2, 0x1000, 1};
+constexpr TOBDParamInfo kSpeed{0x1000D, u"Скорость автомобиля", u"км/ч", "%.0f",
+                               0x01, 0x00, 0x0D, 1, 0x1000, 1};
+constexpr TOBDParamInfo kTimingAdvance{0x1000E, u"Угол опережения зажигания", u"град", "%.1f",
+                                       0x01, 0x00, 0x0E, 1, 0x1000, 1};
+constexpr TOBDParamInfo kTempIntakeAir{0x1000F, u"Температура всасываемого воздуха", u"град", "%.0f",
+                                       0x01, 0x00, 0x0F, 1, 0x2000, 1};
+constexpr TOBDParamInfo kMAF{0x10010, u"Массовый расход воздуха", u"г/сек", "%.2f",
+                             0x01, 0x00, 0x10, 2, 0x1000, 1};
+constexpr TOBDParamInfo kThrottlePos{0x10011, u"Абсолютное положение дроссельной заслонки", u"%", "%.1f",
+                                     0x01, 0x00, 0x11, 1, 0x1000, 1};
+constexpr TOBDParamInfo kTimeSiceStart{0x1001F, u"Время с момента запуска двигателя", u"сек", "%.0f",
+                                       0x01, 0x00, 0x1F, 2, 0, 1};
+constexpr TOBDParamInfo kDistSiceMIL{0x10021, u"Дистанция с зажженной лампой 'Двигатель'", u"км", "%.0f",
+                                     0x01, 0x20, 0x21, 2, 0, 1};
+constexpr TOBDParamInfo kCmdEGR{0x1002C, u"Расчетное значение EGR", u"%", "%.1f",
+                                0x01, 0x20, 0x2C, 1, 0x2000, 1};
+constexpr TOBDParamInfo kErrorEGR{0x1002D, u"Ошибка EGR", u"%", "%.1f", 0x01, 0x20, 0x2D, 1, 0x2000, 1};
+constexpr TOBDParamInfo kCmdEvapPurge{0x1002E, u"Расчетная чистота испарителя", u"%", "%.1f",
+                                      0x01, 0x20, 0x2E, 1, 0x2000, 1};
+constexpr TOBDParamInfo kFuelLevel{0x1002F, u"Уровень топлива", u"%", "%.1f", 0x01, 0x20, 0x2F, 1, 0x2000, 1};
+constexpr TOBDParamInfo kDistSinceCC{0x10031, u"Дистанция после сброса неисправности", u"км", "%.0f",
+                                     0x01, 0x20, 0x31, 2, 0, 1};
+constexpr TOBDParamInfo kEvapSystPressure{0x10032, u"Давление в испарительной системе", u"Па", "%.2f",
+                                          0, 0, 0, 2, 0x2000, 1};
+constexpr TOBDParamInfo kBarPressure{0x10033, u"Атмосферное давление", u"кПа", "%.1f",
+                                     0x01, 0x20, 0x33, 1, 0x2000, 1};
+constexpr TOBDParamInfo kCtrlVoltage{0x10042, u"Напряжение контрольного модуля", u"В", "%.3f",
+                                     0x01, 0x40, 0x42, 2, 0x2000, 1};
+constexpr TOBDParamInfo kAbsLoad{0x10043, u"Абсолютное значение нагрузки", u"%", "%.2f",
+                                 0x01, 0x40, 0x43, 2, 0x1000, 1};
+constexpr TOBDParamInfo kCmdEquivRatio{0x10044, u"Расчетное значение лямбда", u"", "%.3f",
+                                       0x01, 0x40, 0x44, 2, 0x2000, 1};
+constexpr TOBDParamInfo kThrottlePosRel{0x10045, u"Нормализованое положение дроссельной заслонки",
+                                        u"%", "%.1f", 0, 0, 0, 1, 0x1000, 1};
+constexpr TOBDParamInfo kAmbientAirTemp{0x10046, u"Температура окружающего воздуха", u"град", "%.0f",
+                                        0x01, 0x40, 0x46, 1, 0x2000, 1};
+constexpr TOBDParamInfo kCmdThrottleAct{0x1004C, u"Управление приводом дроссельной заслонки", u"%", "%.1f",
+                                        0x01, 0x40, 0x4C, 1, 0x1000, 1};
+constexpr TOBDParamInfo kTimeSinceMIL{0x1004D, u"Время с зажигания лампы 'Двигатель'", u"мин", "%.0f",
+                                      0x01, 0x40, 0x4D, 2, 0, 1};
+constexpr TOBDParamInfo kTimeSinceCC{0x1004E, u"Время с момента сброса неисправности", u"мин", "%.0f",
+                                     0x01, 0x40, 0x4E, 2, 0, 1};
+constexpr TOBDParamInfo kMaxMAFRate{0x10050, u"Максимальный расход воздуха", u"г/с", "%.0f",
+                                    0x01, 0x40, 0x50, 4, 0, 1};
+constexpr TOBDParamInfo kUPower{0xFF0001, u"Напряжение сети", u"В", "%.2f", 0, 0, 0, 0, 0x2000, 1};
+constexpr TOBDParamInfo kFuelCounter{0xFF0101, u"Суммарный расход топлива", u"л", "%.2f",
+                                     0, 0, 0, 0, 0x2000, 1};
 
 double Percent(int a)
 {

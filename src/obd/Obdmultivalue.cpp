@@ -8,10 +8,10 @@
 namespace {
 
 // code, name, unit, format, service, block, pid, reply size, category, value kind
-const TOBDParamInfo kTermFuelTrim{0x10006, u"", u"%", "%.1f", 0, 0, 0, 1, 0x1000, 1};
-const TOBDParamInfo kTempCatalyst{0x1003C, u"", u"град", "%.1f", 0, 0, 0, 2, 0x2000, 1};
-const TOBDParamInfo kOxSensStat{0x10014, u"", u"", nullptr, 0, 0, 0, 0, 0, 1};
-const TOBDParamInfo kMaxValRVCP{0x1004F, u"", u"", "%.1f", 0x01, 0x40, 0x4F, 4, 0x2000, 1};
+constexpr TOBDParamInfo kTermFuelTrim{0x10006, u"", u"%", "%.1f", 0, 0, 0, 1, 0x1000, 1};
+constexpr TOBDParamInfo kTempCatalyst{0x1003C, u"", u"град", "%.1f", 0, 0, 0, 2, 0x2000, 1};
+constexpr TOBDParamInfo kOxSensStat{0x10014, u"", u"", nullptr, 0, 0, 0, 0, 0, 1};
+constexpr TOBDParamInfo kMaxValRVCP{0x1004F, u"", u"", "%.1f", 0x01, 0x40, 0x4F, 4, 0x2000, 1};
 
 // Supported PIDs from `first` up to the first unsupported one, at most `limit`.
 int SupportedRun(uint8_t basePid, uint32_t mask, int first, int limit)
@@ -59,7 +59,8 @@ void TOBDValuesParam::WriteValues(const double* values, int count, void* out)
     }
 }
 
-UnicodeString TOBDValuesParam::ValueText(const double* values, int capacity, int index, const char* format) const
+UnicodeString TOBDValuesParam::ValueText(const double* values, int capacity, int index,
+                                         const char* format) const
 {
     if (!Valid || index < 0 || index >= capacity)
         return UnicodeString();
@@ -234,7 +235,8 @@ UnicodeString TOBDOxSensStat::GetName(int index) const
     if (index & 1)
         name = QStringLiteral("Отсечка датчика кислорода");
     else
-        name = Pid == 0x34 ? QStringLiteral("Ток датчика кислорода") : QStringLiteral("Напряжение датчика кислорода");
+        name = Pid == 0x34 ? QStringLiteral("Ток датчика кислорода")
+                           : QStringLiteral("Напряжение датчика кислорода");
     if (Count > 1)
         name += u' ' + QString::number(index / 2 + 1);
     return name;

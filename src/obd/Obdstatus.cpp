@@ -6,21 +6,22 @@
 
 namespace {
 
-//                                 code, name, unit, format, service, block, pid, reply, category, kind
-const TOBDParamInfo kMonitorSinceCC{0x10001, u"", u"", nullptr, 0x01, 0x00, 0x01, 4, 0x2000, 0};
-const TOBDParamInfo kMonitorCurrent{0x10041, u"", u"", nullptr, 0x01, 0x40, 0x41, 4, 0x2000, 0};
-const TOBDParamInfo kFrezeDTC{0x10002, u"Ошибка мониторинга", u"", nullptr, 0x01, 0x00, 0x02, 2, 0, 0};
-const TOBDParamInfo kFuelStatus{0x10003, u"Состояние топливной системы", u"", nullptr, 0x01, 0x00, 0x03, 2,
-                                0x1000, 0};
-const TOBDParamInfo kCmdSecAirStat{0x10012, u"Состояние вторичного воздуха", u"", nullptr, 0x01, 0x00, 0x12,
-                                   1, 0, 0};
-const TOBDParamInfo kOxSensPresent{0x10013, u"Наличие датчиков кислорода", u"", nullptr, 0, 0, 0, 1, 0, 0};
-const TOBDParamInfo kStandard{0x1001C, u"ODB стандарт", u"", nullptr, 0x01, 0x00, 0x1C, 1, 0, 0};
-const TOBDParamInfo kAuxInputStat{0x1001E, u"Состояние дополнительного входа", u"", nullptr, 0x01, 0x00, 0x1E,
-                                  1, 0x2000, 0};
-const TOBDParamInfo kCntWarmupSinceCC{0x10030, u"Кол-во прогревов после сброса неисправности", u"", nullptr,
-                                      0x01, 0x20, 0x30, 1, 0, 0};
-const TOBDParamInfo kTypeFuel{0x10051, u"Тип топлива", u"", nullptr, 0x01, 0x40, 0x51, 1, 0, 0};
+// code, name, unit, format, service, block, pid, reply size, category, value kind
+constexpr TOBDParamInfo kMonitorSinceCC{0x10001, u"", u"", nullptr, 0x01, 0x00, 0x01, 4, 0x2000, 0};
+constexpr TOBDParamInfo kMonitorCurrent{0x10041, u"", u"", nullptr, 0x01, 0x40, 0x41, 4, 0x2000, 0};
+constexpr TOBDParamInfo kFrezeDTC{0x10002, u"Ошибка мониторинга", u"", nullptr, 0x01, 0x00, 0x02, 2, 0, 0};
+constexpr TOBDParamInfo kFuelStatus{0x10003, u"Состояние топливной системы", u"", nullptr,
+                                    0x01, 0x00, 0x03, 2, 0x1000, 0};
+constexpr TOBDParamInfo kCmdSecAirStat{0x10012, u"Состояние вторичного воздуха", u"", nullptr,
+                                       0x01, 0x00, 0x12, 1, 0, 0};
+constexpr TOBDParamInfo kOxSensPresent{0x10013, u"Наличие датчиков кислорода", u"", nullptr,
+                                       0, 0, 0, 1, 0, 0};
+constexpr TOBDParamInfo kStandard{0x1001C, u"ODB стандарт", u"", nullptr, 0x01, 0x00, 0x1C, 1, 0, 0};
+constexpr TOBDParamInfo kAuxInputStat{0x1001E, u"Состояние дополнительного входа", u"", nullptr,
+                                      0x01, 0x00, 0x1E, 1, 0x2000, 0};
+constexpr TOBDParamInfo kCntWarmupSinceCC{0x10030, u"Кол-во прогревов после сброса неисправности",
+                                          u"", nullptr, 0x01, 0x20, 0x30, 1, 0, 0};
+constexpr TOBDParamInfo kTypeFuel{0x10051, u"Тип топлива", u"", nullptr, 0x01, 0x40, 0x51, 1, 0, 0};
 
 uint8_t ByteOf(uint32_t v, int k)
 {

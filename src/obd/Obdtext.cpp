@@ -11,13 +11,15 @@
 namespace {
 
 // code, name, unit, format, service, block, pid, reply size, category, value kind
-const TOBDParamInfo kVIN{0x90002, u"VIN", u"", nullptr, 0x09, 0x00, 0x02, 0, 0x20, 3};
-const TOBDParamInfo kCalibrId{0x90004, u"Идентификатор калибровки", u"", nullptr, 0x09, 0x00, 0x04, 0, 0x20, 3};
-const TOBDParamInfo kCalibrVerify{0x90006, u"Идентификатор верификации калибровки", u"", nullptr,
-                                  0x09, 0x00, 0x06, 0, 0x20, 3};
-const TOBDParamInfo kECUName{0x9000A, u"Название контроллера", u"", nullptr, 0x09, 0x00, 0x0A, 0, 0x20, 3};
-const TOBDParamInfo kProtocol{0xFF0002, u"Протокол", u"", nullptr, 0, 0, 0, 0, 0, 3};
-const TOBDParamInfo kVersion{0xFF0003, u"Версия контроллера", u"", nullptr, 0, 0, 0, 0, 0, 3};
+constexpr TOBDParamInfo kVIN{0x90002, u"VIN", u"", nullptr, 0x09, 0x00, 0x02, 0, 0x20, 3};
+constexpr TOBDParamInfo kCalibrId{0x90004, u"Идентификатор калибровки", u"", nullptr,
+                                  0x09, 0x00, 0x04, 0, 0x20, 3};
+constexpr TOBDParamInfo kCalibrVerify{0x90006, u"Идентификатор верификации калибровки", u"", nullptr,
+                                      0x09, 0x00, 0x06, 0, 0x20, 3};
+constexpr TOBDParamInfo kECUName{0x9000A, u"Название контроллера", u"", nullptr,
+                                 0x09, 0x00, 0x0A, 0, 0x20, 3};
+constexpr TOBDParamInfo kProtocol{0xFF0002, u"Протокол", u"", nullptr, 0, 0, 0, 0, 0, 3};
+constexpr TOBDParamInfo kVersion{0xFF0003, u"Версия контроллера", u"", nullptr, 0, 0, 0, 0, 0, 3};
 
 constexpr int kMaxReplyBytes = 48;
 
