@@ -1,49 +1,45 @@
 #pragma once
-// String lists in the class library's terms: the name lists of the tables fill them, combo boxes and
-// list controls wrap them. Each item carries an object word; the tables put the record's code there.
 #include "platform/Types.h"
 
 #include <cstdint>
 #include <vector>
 
+// The class library's string list: texts, each with an object value, filled between BeginUpdate
+// and EndUpdate. A list that stands for a control's items derives from it and shows the items
+// once the last EndUpdate comes.
 class TStrings {
 public:
-    virtual ~TStrings();
+    virtual ~TStrings() = default;
 
-    // Brackets a series of changes; a control repaints once when the outermost pair ends.
-    virtual void BeginUpdate();
-    virtual void EndUpdate();
+    virtual void BeginUpdate() { ++updateCount_; }
+    virtual void EndUpdate()
+    {
+        if (updateCount_ > 0)
+            --updateCount_;
+    }
     int UpdateCount() const { return updateCount_; }
 
-    virtual void Clear() = 0;
-    virtual int AddObject(const UnicodeString& text, intptr_t object) = 0;
+    virtual void Clear() { items_.clear(); }
+    // Returns the index of the new item.
+    virtual int AddObject(const UnicodeString& text, intptr_t object);
     int Add(const UnicodeString& text) { return AddObject(text, 0); }
-    virtual int Count() const = 0;
-    virtual UnicodeString Strings(int index) const = 0;
-    virtual intptr_t Objects(int index) const = 0;
 
-private:
-    int updateCount_ = 0;
-};
-
-// The plain list: items in the order added.
-class TStringList : public TStrings {
-public:
-    void Clear() override { items_.clear(); }
-    int AddObject(const UnicodeString& text, intptr_t object) override;
-    int Count() const override { return int(items_.size()); }
-    // An index outside the list raises "Индекс списка вне границ " + index.
-    UnicodeString Strings(int index) const override;
-    intptr_t Objects(int index) const override;
+    int Count() const { return static_cast<int>(items_.size()); }
+    // index must lie below Count()
+    const UnicodeString& Strings(int index) const { return items_.at(index).text; }
+    intptr_t Objects(int index) const { return items_.at(index).object; }
 
 private:
     struct TItem {
         UnicodeString text;
         intptr_t object;
     };
-    const TItem& At(int index) const;
     std::vector<TItem> items_;
+    int updateCount_ = 0;
 };
+
+// The plain list, as the class library names one that no control stands behind.
+class TStringList : public TStrings {};
 
 // Scoped BeginUpdate/EndUpdate pair, also when the filling raises.
 class TStringsUpdate {
