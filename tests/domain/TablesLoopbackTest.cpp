@@ -1,5 +1,6 @@
-// All nine client tables loaded from the test server over loopback, in the container's order, and
-// compared field by field with the server's own demo data.
+// All nine client tables loaded through the client's own link and request functions from the test
+// server, in the container's order, compared field by field with the server's demo data and then
+// asked what the demo is known to hold.
 #include "domain/Computer.h"
 #include "domain/Contract.h"
 #include "domain/Dictionary.h"
@@ -8,6 +9,7 @@
 #include "domain/Vehicle.h"
 #include "link/Clientrequest.h"
 
+#include "ServerRecords.h"
 #include "TestServer.h"
 
 #include <gtest/gtest.h>
@@ -16,42 +18,7 @@
 
 namespace {
 
-// Compares every field the server holds with the client's record through the client's field
-// bindings, slave rows included unless withSlaves is false; the client's codec is not involved.
-void ExpectSame(const TTsRecord& server, const TTbl& table, const TBaseRec* rec, const std::string& where,
-                bool withSlaves = true)
-{
-    ASSERT_NE(rec, nullptr) << where;
-    for (const TTsField& f : server.fields) {
-        const TFldDef* def = table.TblInfo->SearchFldDef(f.id);
-        ASSERT_NE(def, nullptr) << where << " field " << f.id;
-        const std::string at = where + " field " + std::to_string(f.id);
-        switch (def->Type) {
-        case ftInt:
-        case ftLink: EXPECT_EQ(def->Value<int32_t>(rec), f.value.i) << at; break;
-        case ftDouble:
-        case ftDateTime: EXPECT_EQ(def->Value<double>(rec), f.value.d) << at; break;
-        case ftInt64: EXPECT_EQ(def->Value<int64_t>(rec), f.value.i) << at; break;
-        case ftString: EXPECT_EQ(def->Value<AnsiString>(rec), f.value.s) << at; break;
-        case ftCodes: {
-            const TCodes& codes = def->Value<TCodes>(rec);
-            EXPECT_EQ(std::vector<int32_t>(codes.begin(), codes.end()), f.value.codes) << at;
-            break;
-        }
-        case ftSlave: {
-            if (!withSlaves)
-                break;
-            const auto* slave = dynamic_cast<const TTbl*>(def->Member.Slave(rec));
-            ASSERT_NE(slave, nullptr) << at;
-            EXPECT_EQ(slave->Records.size(), f.value.rows.size()) << at;
-            for (const TTsRecord& row : f.value.rows)
-                ExpectSame(row, *slave, slave->GetRec(row.Key()), at + " row " + std::to_string(row.Key()));
-            break;
-        }
-        default: ADD_FAILURE() << at << ": no comparison for type " << int(def->Type);
-        }
-    }
-}
+using serverrecords::ExpectSameRecord;
 
 class TablesLoopbackTest : public ::testing::Test {
 protected:
@@ -138,9 +105,10 @@ TEST_F(TablesLoopbackTest, AllNineTablesLoadAndMatchTheServersData)
                 }
             }
             ++expected;
-            // The vehicles' slave tables are compared with the vehicles' own tests.
             const std::string where = "table " + std::to_string(id) + " code " + std::to_string(code);
-            ExpectSame(rec, *table, table->GetRec(code), where, id != 20);
+            const TRec* mine = table->GetRec(code);
+            ASSERT_NE(mine, nullptr) << where;
+            ExpectSameRecord(rec, *table, mine, where);
         }
         EXPECT_GT(expected, 0u) << int(id);
         EXPECT_EQ(table->Records.size(), expected) << int(id);
