@@ -290,6 +290,29 @@ int main(int argc, char** argv)
         TTblVehicle table;
         LoadOnce(table, &answer);
     }
+    // Decode alone: the kept answer into fresh tables, against memcpy of the same bytes.
+    {
+        std::vector<double> decodes, copies;
+        std::vector<uint8_t> copy(answer.size(), 1);
+        const int n = argc > 4 ? std::atoi(argv[4]) : rounds;
+        for (int r = 0; r < n; ++r) {
+            auto table = std::make_unique<TTblVehicle>();
+            auto t0 = Clock::now();
+            table->BufToTable(TBufCursor(answer.data(), answer.size()), nullptr);
+            decodes.push_back(Seconds(t0));
+            double fastest = 1e30;
+            for (int k = 0; k < 3; ++k) {
+                t0 = Clock::now();
+                std::memcpy(copy.data(), answer.data(), answer.size());
+                asm volatile("" : : "r"(copy.data()) : "memory");
+                fastest = std::min(fastest, Seconds(t0));
+            }
+            copies.push_back(fastest);
+        }
+        const double d = Median(decodes), c = Median(copies);
+        std::printf("decode: vehicle table %.1f MB/s, memcpy %.1f MB/s, ratio 1/%.1f, median of %d\n",
+                    answer.size() / d / 1e6, answer.size() / c / 1e6, d / c, n);
+    }
     std::vector<double> loads, bares, receives;
     for (int r = 0; r < rounds; ++r) {
         {
