@@ -154,6 +154,16 @@ TEST_F(VehicleTest, ARecordFailingAfterASecondKeyEntryKeepsItsCode)
     EXPECT_EQ(vehicles.GetRecSafe(41)->Code, 41);
 }
 
+TEST_F(VehicleTest, TheReaderTellsHowFarItGotAfterEachRecord)
+{
+    const Bytes block = WireBlock({GoldenVehicle(), TWireRec(20).Int(2000, 42).Str(2002, "B").Done()});
+    std::vector<size_t> reached;
+    const auto* begin = reinterpret_cast<const char*>(block.data());
+    vehicles.BufToTable(TBufCursor(block.data(), block.size()), nullptr,
+                        [&](const char* pos) { reached.push_back(size_t(pos - begin)); });
+    EXPECT_EQ(reached, (std::vector<size_t>{4 + GoldenVehicle().size(), block.size()}));
+}
+
 TEST_F(VehicleTest, EveryTruncationOfTheGoldenBlockIsAFormatError)
 {
     const Bytes full = WireBlock({GoldenVehicle()});
