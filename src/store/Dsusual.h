@@ -31,13 +31,6 @@ public:
     TMultiReadExclusiveWriteSynchronizer* Sync;
 };
 
-// How a keyed table's record factory works. Outside TTbl: a nested class with member initializers
-// cannot be a default argument inside its enclosing class (clang refuses it).
-struct TRecFactory {
-    TLockKind Lock = lkNone;  // lkWrite: holds the table's own lock while it makes the record
-    bool CountKey = true;     // a positive code raises the table's highest key
-};
-
 // Records keyed by code in ascending order; the table owns them.
 class TTbl : public TBaseTbl {
 public:
@@ -81,9 +74,20 @@ public:
     TRecords Records;
 
 protected:
+    // How a keyed table's record factory works.
+    struct TRecFactory {
+        TLockKind Lock = lkNone;  // lkWrite: holds the table's own lock while it makes the record
+        bool CountKey = true;     // a positive code raises the table's highest key
+    };
     // The factory every keyed table shares: a new record of class R after the key check, filled as
     // a copy of the stored record of the same code, if there is one.
-    template <class R> R* NewRec(int32_t code, const char* recName, TRecFactory how = {});
+    template <class R> R* NewRec(int32_t code, const char* recName, TRecFactory how);
+    // The default factory as an overload, not a default argument: clang cannot use the nested
+    // struct's member initializers before the class is complete.
+    template <class R> R* NewRec(int32_t code, const char* recName)
+    {
+        return NewRec<R>(code, recName, TRecFactory{});
+    }
     // The stored record of the code as R; a missing one raises missingText followed by the code.
     template <class R> R* FindRecSafe(int32_t code, const char* missingText) const
     {
