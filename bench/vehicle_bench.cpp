@@ -34,7 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 double Median(std::vector<double> v)
 {
@@ -248,7 +251,8 @@ int main(int argc, char** argv)
             t0 = Clock::now();
             double sum = 0;
             for (size_t i = 1; i < plain.size(); ++i)
-                sum += GetEarthDistance(plain[i - 1].first, plain[i - 1].second, plain[i].first, plain[i].second);
+                sum += GetEarthDistance(plain[i - 1].first, plain[i - 1].second, plain[i].first,
+                                        plain[i].second);
             bares.push_back(Seconds(t0));
             asm volatile("" : : "r"(sum) : "memory");
         }

@@ -218,7 +218,8 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
     return BufToTable(buf, changes, {});
 }
 
-size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes, const std::function<void(const char*)>& reached)
+size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes,
+                        const std::function<void(const char*)>& reached)
 {
     // A locked table is written for the whole block: the record factory and the slave readers
     // then re-enter the lock cheaply instead of taking it once per record.

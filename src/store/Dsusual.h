@@ -69,7 +69,8 @@ public:
     size_t BufToTable(const TBufCursor& buf, TChangeList* changes);
     // The same, telling `reached` after each record how far the reading has got (so that a large
     // answer can be given back as it is read).
-    size_t BufToTable(const TBufCursor& buf, TChangeList* changes, const std::function<void(const char*)>& reached);
+    size_t BufToTable(const TBufCursor& buf, TChangeList* changes,
+                      const std::function<void(const char*)>& reached);
 
     TRecords Records;
 

@@ -51,7 +51,8 @@ struct TClientTables {
 const uint8_t kTables[] = {tsTVehicle, tsTComputer, tsTEmployee, tsTContract, tsTDeviceType, tsTCarMark,
                            tsTCarModel, tsTEventType, tsTOtherInfo};
 
-void ExpectSameRecord(const TTsRecord& server, const TBaseTbl& tbl, const TBaseRec* rec, const std::string& where);
+void ExpectSameRecord(const TTsRecord& server, const TBaseTbl& tbl, const TBaseRec* rec,
+                      const std::string& where);
 
 // Rows of a slave field as the server keeps them.
 std::vector<TTsRecord> RowsOf(const TTsValue& v)
@@ -80,7 +81,8 @@ void ExpectSameSlave(const TTsValue& server, const TBaseTbl* slave, const std::s
     }
 }
 
-void ExpectSameRecord(const TTsRecord& server, const TBaseTbl& tbl, const TBaseRec* rec, const std::string& where)
+void ExpectSameRecord(const TTsRecord& server, const TBaseTbl& tbl, const TBaseRec* rec,
+                      const std::string& where)
 {
     for (const TTsField& f : server.fields) {
         const std::string at = where + " field " + std::to_string(f.id);
