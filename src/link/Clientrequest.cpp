@@ -3,6 +3,7 @@
 #include "common/Md5wrapper.h"
 #include "domain/Employee.h"
 #include "platform/Exception.h"
+#include "platform/PageRelease.h"
 #include "platform/Splash.h"
 #include "store/Dsstreamutil.h"
 #include "store/Dsusual.h"
@@ -67,8 +68,12 @@ TSockResult LoadAnswer(Table* table, char code, const void* parameter)
     if (parameter)
         item->Stream.Write(parameter, 4);
     TSockResult result = TCSocket::DoRequest(item.get(), anData);
-    if (result.IsOK() && item->AnsLength > 0)
-        table->BufToTable(TBufCursor(item->AnsData, item->AnsLength), nullptr);
+    if (result.IsOK() && item->AnsLength > 0) {
+        // The answer is freed as it is read, so that a large table never needs twice its size.
+        TPageReleaser release(item->AnsData, item->AnsLength);
+        table->BufToTable(TBufCursor(item->AnsData, item->AnsLength), nullptr,
+                          [&release](const char* pos) { release.Reached(pos); });
+    }
     return result;
 }
 
