@@ -37,24 +37,46 @@ std::atomic_ref<int32_t> State(TRqItem* item) { return std::atomic_ref<int32_t>(
 TLinkSettings g_settings;
 
 // Wakes the side that waits: the link thread when a request is queued or it is told to end, the caller
-// when its item is done. The waits keep their longest step; a wake-up only ends a step early. The lock
-// is left before notifying, so that the woken thread does not block on it at once.
-std::mutex g_wakeMutex;
-std::condition_variable g_requestQueued;
-std::condition_variable g_itemDone;
+// when its item is done. The waits keep their longest step; a wake-up only ends a step early, and a
+// lost one costs no more than the step. A wait first looks for a short while without sleeping: in a run
+// of requests the other side is usually that close, and neither side then needs the kernel to wake it.
+class TWakeup {
+public:
+    void Notify()
+    {
+        // Pairs with the fence in Wait: either the sleeper sees the new state or this sees the sleeper.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_relaxed) == 0)
+            return;
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        cv_.notify_all();
+    }
+    template <typename Pred>
+    void Wait(std::chrono::milliseconds step, std::chrono::microseconds spin, Pred ready)
+    {
+        const Clock::time_point spinEnd = Clock::now() + spin;
+        while (Clock::now() < spinEnd)
+            if (ready())
+                return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        sleepers_.fetch_add(1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        cv_.wait_for(lock, step, ready);
+        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
 
-void Notify(std::condition_variable& cv)
-{
-    { std::lock_guard<std::mutex> lock(g_wakeMutex); }
-    cv.notify_all();
-}
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::atomic<int> sleepers_{0};
+};
 
-template <typename Pred>
-void WaitStep(std::condition_variable& cv, std::chrono::milliseconds step, Pred ready)
-{
-    std::unique_lock<std::mutex> lock(g_wakeMutex);
-    cv.wait_for(lock, step, ready);
-}
+TWakeup g_requestQueued;
+TWakeup g_itemDone;
+// How long a wait looks before it sleeps: the caller about one loopback exchange, the link thread about
+// the time a caller takes to queue its next request.
+constexpr std::chrono::microseconds CallerSpin{200};
+constexpr std::chrono::microseconds LinkSpin{50};
 
 std::mutex g_hooksMutex;
 std::function<TLinkEndpoint()> g_endpointSource;
@@ -205,14 +227,14 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
         item->SetLocalAnswer(anNotExchanged);
         State(item).store(stDone, std::memory_order_release);
     }
-    Notify(g_requestQueued);
+    g_requestQueued.Notify();
     // A link-owned item may be gone already; its caller does not wait for it.
     if (expected == 0 || owner == rioLink) {
         std::this_thread::sleep_for(10ms);
         return TSockResult();
     }
     auto done = [item] { return State(item).load(std::memory_order_acquire) == stDone; };
-    WaitStep(g_itemDone, 10ms, done);
+    g_itemDone.Wait(10ms, CallerSpin, done);
     bool cancelled = false;
     while (State(item).load(std::memory_order_acquire) != stDone) {
         TProgressHost* splash = TProgressHost::Instance();
@@ -226,7 +248,7 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
         }
         if (done())
             break;
-        WaitStep(g_itemDone, 20ms, done);
+        g_itemDone.Wait(20ms, CallerSpin, done);
     }
     if (cancelled)
         return TSockResult(rtCancel, 0);
@@ -305,7 +327,7 @@ TClientSocketThread::TClientSocketThread(const TLinkEndpoint& endpoint)
 TClientSocketThread::~TClientSocketThread()
 {
     terminated_.store(true, std::memory_order_release);
-    Notify(g_requestQueued);
+    g_requestQueued.Notify();
     if (thread_.joinable())
         thread_.join();
 }
@@ -343,7 +365,7 @@ void TClientSocketThread::DisposeItem(TRqItem* item)
     item->SetLocalAnswer(anNotExchanged);
     // After this store the caller may free the item at once.
     State(item).store(stDone, std::memory_order_release);
-    Notify(g_itemDone);
+    g_itemDone.Notify();
 }
 
 int TClientSocketThread::AcceptAnswer(TRqItem* item, const TFrameHeader& header, TAnswerMatch match,
@@ -383,8 +405,10 @@ bool TClientSocketThread::SendFrame(TRqItem* item)
     size_t sent = 0;
     bool anySent = false;
     const Clock::time_point begin = Clock::now();
+    // A socket with room takes the frame at once; it is waited for only when it has none.
+    bool wait = false;
     while (Connected() && sent < total) {
-        const int rc = WaitSocket(socket_, 2, WaitStepMs);
+        const int rc = wait ? WaitSocket(socket_, 2, WaitStepMs) : 1;
         if (rc < 0) {
             Disconnect(1, LastSocketError());
         } else if (rc > 0) {
@@ -395,6 +419,7 @@ bool TClientSocketThread::SendFrame(TRqItem* item)
                 sent += size_t(n);
                 anySent = true;
             }
+            wait = n == 0;
         } else if (ElapsedMs(begin) > g_settings.SendTimeoutMs) {
             Disconnect(3, 0);
         }
@@ -558,7 +583,7 @@ void TClientSocketThread::Execute()
                 if (!item || item->Owner == rioLink)
                     holdsRequest_.store(false, std::memory_order_release);
                 if (!item) {
-                    WaitStep(g_requestQueued, 20ms, [this] { return Terminated() || TCSocket::RequestAvailable(); });
+                    g_requestQueued.Wait(20ms, LinkSpin, [this] { return Terminated() || TCSocket::RequestAvailable(); });
                     continue;
                 }
                 ++sequence_;
@@ -582,22 +607,22 @@ void TClientSocketThread::Execute()
                 }
                 item = nullptr;
                 holdsRequest_.store(false, std::memory_order_release);
-                Notify(g_itemDone);
+                g_itemDone.Notify();
                 auto busy = [this] { return Terminated() || TCSocket::RequestAvailable(); };
                 for (int i = 0; i < 13 && !busy(); ++i)
-                    WaitStep(g_requestQueued, 30ms, busy);
+                    g_requestQueued.Wait(30ms, i == 0 ? LinkSpin : 0us, busy);
             } catch (...) {
                 SaveExceptionPtr(std::current_exception());
                 DisposeItem(item);
                 holdsRequest_.store(false, std::memory_order_release);
-                Notify(g_itemDone);
+                g_itemDone.Notify();
             }
         }
         try {
             // Every caller still waiting gets "no link"; a request queued after this is answered by its caller.
             while (TRqItem* item = TCSocket::RqQueue ? TCSocket::RqQueue->PopOrClose() : nullptr)
                 DisposeItem(item);
-            Notify(g_itemDone);
+            g_itemDone.Notify();
             CloseSocket();
         } catch (...) {
             SaveExceptionPtr(std::current_exception());

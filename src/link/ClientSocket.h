@@ -29,6 +29,7 @@ public:
         if (closed_)
             return false;
         list_.push_back(value);
+        size_.store(list_.size(), std::memory_order_release);
         return true;
     }
     T Pop()
@@ -38,6 +39,7 @@ public:
             return T();
         T value = list_.front();
         list_.pop_front();
+        size_.store(list_.size(), std::memory_order_release);
         return value;
     }
     // Pops the oldest value; when there is none, closes the queue in the same step.
@@ -50,6 +52,7 @@ public:
         }
         T value = list_.front();
         list_.pop_front();
+        size_.store(list_.size(), std::memory_order_release);
         return value;
     }
     void Reopen()
@@ -57,20 +60,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = false;
     }
-    bool Empty() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return list_.empty();
-    }
-    size_t Count() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return list_.size();
-    }
+    // A look without the lock, so that a thread waiting for work does not contend with the one queuing it.
+    bool Empty() const { return Count() == 0; }
+    size_t Count() const { return size_.load(std::memory_order_acquire); }
 
 private:
     mutable std::mutex mutex_;
     std::deque<T> list_;
+    std::atomic<size_t> size_{0};
     bool closed_ = false;
 };
 
