@@ -63,6 +63,7 @@ protected:
         TCSocket::DeInit();
         TCSocket::SetPoster(nullptr);
         TCSocket::SetEndpointSource(nullptr);
+        ClearLinkServerName();
     }
     void Target(uint16_t port)
     {
@@ -198,6 +199,7 @@ TEST(NameLookup, FailuresReadAsWhatHappened)
 TEST_F(LinkTest, NoLinkNamesTheServerOfTheLink)
 {
     // The address comes from the caller, not from the parameter file.
+    ClearLinkServerName();
     SetServerNameSource([] { return QStringLiteral("from-the-file"); });
     EXPECT_EQ(TSockResult(rtNoLink, 0).GetText(), QString::fromUtf8("Нет связи с сервером from-the-file"));
     TScriptPeer peer([](const TFrame& f) { return f.code == 16 ? TReply{{}, true} : TScriptPeer::Default(f); });
