@@ -3,7 +3,7 @@
 //    ping-pong of the same frames to the same server in the same run; the ratio of the two is the
 //    median of repeated rounds, each round timing both;
 //  - the load of a vehicle table of N vehicles with M GPS moves each (default 1000 x 1440).
-//   link_bench [round trips] [vehicles] [moves per vehicle]
+//   link_bench [round trips per round] [vehicles] [moves per vehicle]
 #include "link/Clientrequest.h"
 
 #include "TestServer.h"
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     }
 
     // Rounds alternate the two, so that both see the same load of a shared machine.
-    constexpr int Rounds = 7;
+    constexpr int Rounds = 11;
     TBarePing bare(port);
     std::vector<double> linkRates, bareRates, ratios;
     int ok = 0;

@@ -522,7 +522,8 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
             } else {
                 skippingSince.reset();
                 // Only a table or change answer may be large.
-                const bool table = (item->RqCode == rqTable || item->RqCode == rqChanges) && frame.Code == anData;
+                const bool table =
+                    (item->RqCode == rqTable || item->RqCode == rqChanges) && frame.Code == anData;
                 const uint32_t limit = table ? g_settings.MaxAnswerBytes : g_settings.MaxSmallAnswerBytes;
                 if (frame.Length > limit) {
                     RejectAnswer(item, erBadAnswer,
@@ -583,7 +584,8 @@ void TClientSocketThread::Execute()
                 if (!item || item->Owner == rioLink)
                     holdsRequest_.store(false, std::memory_order_release);
                 if (!item) {
-                    g_requestQueued.Wait(20ms, LinkSpin, [this] { return Terminated() || TCSocket::RequestAvailable(); });
+                    g_requestQueued.Wait(20ms, LinkSpin,
+                                         [this] { return Terminated() || TCSocket::RequestAvailable(); });
                     continue;
                 }
                 ++sequence_;

@@ -63,7 +63,8 @@ TEST(LoginWipe, NoFreedBlockHoldsTheDigest)
     int op = 0;
     bool admin = false;
     g_watching = true;
-    const TSockResult r = TCRequest::RequestAuthorisation(QStringLiteral("admin"), QStringLiteral("123456"), op, admin);
+    const TSockResult r =
+        TCRequest::RequestAuthorisation(QStringLiteral("admin"), QStringLiteral("123456"), op, admin);
     g_watching = false;
     EXPECT_TRUE(r.IsOK());
     EXPECT_EQ(op, 12);
