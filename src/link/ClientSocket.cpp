@@ -73,8 +73,8 @@ private:
 
 TWakeup g_requestQueued;
 TWakeup g_itemDone;
-// How long a wait looks before it sleeps: the caller about one loopback exchange, the link thread about
-// the time a caller takes to queue its next request.
+// How long a wait looks before it sleeps: the caller (once per request) about one loopback exchange, the
+// link thread about the time a caller takes to queue its next request.
 constexpr std::chrono::microseconds CallerSpin{200};
 constexpr std::chrono::microseconds LinkSpin{50};
 
@@ -248,7 +248,7 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
         }
         if (done())
             break;
-        g_itemDone.Wait(20ms, CallerSpin, done);
+        g_itemDone.Wait(20ms, 0us, done);
     }
     if (cancelled)
         return TSockResult(rtCancel, 0);
