@@ -97,7 +97,7 @@ double LinkPings(int trips, int* ok)
 
 int main(int argc, char** argv)
 {
-    const int trips = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const int trips = argc > 1 ? std::atoi(argv[1]) : 2000;
     const int vehicles = argc > 2 ? std::atoi(argv[2]) : 1000;
     const int moves = argc > 3 ? std::atoi(argv[3]) : 1440;
 
@@ -126,7 +126,7 @@ int main(int argc, char** argv)
     }
 
     // Rounds alternate the two, so that both see the same load of a shared machine.
-    constexpr int Rounds = 11;
+    constexpr int Rounds = 21;
     TBarePing bare(port);
     std::vector<double> linkRates, bareRates, ratios;
     int ok = 0;
