@@ -391,15 +391,22 @@ TEST_F(LinkTest, BodyGrowsWithWhatArrivesNotWithWhatIsAnnounced)
     });
     TCSocket::Settings().AnswerTimeoutMs = 1000;
     ASSERT_TRUE(On(peer).IsOK());
-    const size_t before = VirtualBytes();
+    // The sampling thread reads its baseline itself, after its own first allocations: a new thread's
+    // memory arena must not count as the answer's.
+    std::promise<size_t> baseline;
+    auto growth = std::async(std::launch::async, [&] {
+        VirtualBytes();
+        const size_t before = VirtualBytes();
+        baseline.set_value(before);
+        sent.get_future().wait();
+        std::this_thread::sleep_for(300ms);
+        return int64_t(VirtualBytes()) - int64_t(before);
+    });
+    baseline.get_future().wait();
     TRqItem item(16, rioCaller);
     item.Stream.WriteValue(uint8_t(20));
-    auto done = std::async(std::launch::async, [&] { return TCSocket::DoRequest(&item, 0x90); });
-    sent.get_future().wait();
-    std::this_thread::sleep_for(300ms);
-    const size_t during = VirtualBytes();
-    EXPECT_LT(during, before + (64u << 20)) << "grew by " << (during - before);
-    EXPECT_EQ(done.get().Type, rtNoLink);
+    EXPECT_EQ(TCSocket::DoRequest(&item, 0x90).Type, rtNoLink);
+    EXPECT_LT(growth.get(), int64_t(64) << 20);
 }
 
 TEST_F(LinkTest, GarbageThatNeverEndsStillEndsTheExchange)
