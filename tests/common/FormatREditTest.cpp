@@ -1,7 +1,7 @@
 #include "common/FormatREditClass.h"
 #include "platform/Colors.h"
 #include "platform/TagText.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QMenu>
 #include <QTextBlock>
