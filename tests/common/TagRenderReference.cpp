@@ -1,5 +1,5 @@
-// The tag rendering as it was first written: tags are found on a plain copy of the text and the
-// document is edited in place. Slow, but plainly right; the tests hold the fast renderer to it.
+// The straightforward tag rendering: the tags are found on a plain copy of the text and the document
+// is edited in place, tag by tag. Slow, but plainly right; the tests hold the fast renderer to it.
 #include "TagRenderReference.h"
 
 #include "common/Graphics.h"
