@@ -131,10 +131,9 @@ int TTagParse::Find(char16_t c, int from) const
 
 int TTagParse::Find(const QString& folded, int from) const
 {
-    const QChar first = folded[0];
-    for (int i = NextLive(from); i < n_; i = NextLive(i + 1)) {
-        if (chars_[i].toCaseFolded() != first)
-            continue;
+    // The texts searched for begin with "<", which only "<" matches without regard to case.
+    const char16_t first = folded[0].unicode();
+    for (int i = Find(first, from); i >= 0; i = Find(first, i + 1)) {
         int j = i;
         qsizetype k = 1;
         for (; k < folded.size(); ++k) {
@@ -295,20 +294,28 @@ void TTagParse::Build(QTextDocument* doc) const
             cur.insertText(run, charFormat(runFormat));
         run.clear();
     };
-    for (int i = 0; i < n_; ++i) {
-        if (dead_[i])
+    for (int i = 0; i < n_;) {
+        if (dead_[i]) {
+            ++i;
             continue;
+        }
         const TRunFormat& f = formats_[size_t(i)];
         if (IsSeparator(chars_[i].unicode())) {
             flush();
             cur.insertBlock(QTextBlockFormat(), charFormat(f));
+            ++i;
             continue;
         }
         if (!(f == runFormat)) {
             flush();
             runFormat = f;
         }
-        run.append(chars_[i]);
+        // The live characters of one format up to the next dead one or line end go in at once.
+        int j = i + 1;
+        while (j < n_ && !dead_[j] && formats_[size_t(j)] == f && !IsSeparator(chars_[j].unicode()))
+            ++j;
+        run.append(QStringView(chars_).mid(i, j - i));
+        i = j;
     }
     flush();
 }
