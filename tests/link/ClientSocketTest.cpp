@@ -1,6 +1,6 @@
 #include "link/ClientSocket.h"
 
-#include "ScriptPeer.h"
+#include "support/ScriptPeer.h"
 #include "platform/PosixSocket.h"
 
 #include <QObject>

@@ -6,9 +6,9 @@
 #include "platform/Splash.h"
 
 #include "../store/TestTables.h"
-#include "ScriptPeer.h"
+#include "support/ScriptPeer.h"
 
-#include "HexBytes.h"
+#include "support/Hex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "link/Clientrequest.h"
 
-#include "ScriptPeer.h"
+#include "support/ScriptPeer.h"
 #include "platform/Splash.h"
 
-#include "HexBytes.h"
+#include "support/Hex.h"
 
 #include <gtest/gtest.h>
 
