@@ -1,6 +1,8 @@
 #include "domain/Address.h"
 
+#include "platform/Cp1251.h"
 #include "platform/Exception.h"
+#include "platform/TextUtils.h"
 
 #include <memory>
 #include <string>
@@ -39,4 +41,20 @@ TAddressRec* TTblAddress::CreateRecInstance(int32_t code)
 TAddressRec* TTblAddress::GetRecSafe(int32_t code) const
 {
     return FindRecSafe<TAddressRec>(code, "Несуществующий адрес ");
+}
+
+UnicodeString TTblAddress::GetAddrString(int32_t code, const UnicodeString& streetText) const
+{
+    const TAddressRec* rec = GetRecSafe(code);
+    if (streetText.isEmpty())
+        return rec->ALTER_ADR.empty() ? QStringLiteral("Неизвестно") : Trim(FromCp1251(rec->ALTER_ADR));
+    UnicodeString text = streetText;
+    const std::pair<const char*, const AnsiString*> parts[] = {
+        {"дом ", &rec->BUILDING_NUMBER}, {"кв. ", &rec->BOX_NUMBER}, {"подъезд ", &rec->PORCH},
+        {"этаж ", &rec->FLOOR_NUM},      {"домофон ", &rec->LOCK_CODE},
+    };
+    for (const auto& [label, value] : parts)
+        if (!value->empty())
+            text += QStringLiteral(", ") + QString::fromUtf8(label) + FromCp1251(*value);
+    return Trim(text);
 }

@@ -33,4 +33,8 @@ public:
 
     TAddressRec* CreateRecInstance(int32_t code) override;
     TAddressRec* GetRecSafe(int32_t code) const override;
+
+    // One line: the street text (from the classifier, may be empty) with the house parts, else
+    // the free text, else "Неизвестно".
+    UnicodeString GetAddrString(int32_t code, const UnicodeString& streetText) const;
 };
