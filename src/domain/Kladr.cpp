@@ -173,7 +173,8 @@ void TTblDKladr::ReadCity()
         [this](const TRow& row) {
             TDKladr entry = row.Entry(row.Number * KLADR_STREET_DIVIDER);
             entry.IsSubject = IsSubjectCity(entry.Code) ? 1 : 0;
-            Cities.insert_or_assign(entry.Code, std::move(entry));
+            // Files are ordered by code: the end is the usual place.
+            Cities.insert_or_assign(Cities.end(), entry.Code, std::move(entry));
         },
         QStringLiteral("Произошла ошибка при загрузке списка городов"));
     CitiesLoaded = end == TReadEnd::Done;
@@ -195,7 +196,7 @@ void TTblDKladr::ReadStreet(int64_t code)
         QStringLiteral("Загрузка списка улиц..."), kStreetFile, kStreetDigits,
         [&](const TRow& row) {
             if (GetCityCode(row.Number) == city)
-                list->insert_or_assign(row.Number, row.Entry(row.Number));
+                list->insert_or_assign(list->end(), row.Number, row.Entry(row.Number));
         },
         QStringLiteral("Произошла ошибка при загрузке списка улиц: ") + QString::number(code));
     // A list cut short by an abort or an error is not kept: the next use reads the file again.
@@ -226,7 +227,7 @@ void TTblDKladr::ReadStreet(const std::set<int64_t>& cityCodes)
                 auto& list = read[city];
                 if (!list)
                     list = std::make_unique<TKladrList>();
-                list->insert_or_assign(row.Number, row.Entry(row.Number));
+                list->insert_or_assign(list->end(), row.Number, row.Entry(row.Number));
             },
             QStringLiteral("Произошла ошибка при загрузке списка улиц"));
         if (end == TReadEnd::Done)

@@ -46,8 +46,10 @@ UnicodeString FromCp866(std::string_view bytes)
 {
     UnicodeString out(qsizetype(bytes.size()), Qt::Uninitialized);
     QChar* p = out.data();
-    for (size_t i = 0; i < bytes.size(); ++i)
-        p[i] = QChar(Cp866ToUnicode(static_cast<unsigned char>(bytes[i])));
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        p[i] = QChar(b < 0x80 ? char16_t(b) : kHigh[b - 0x80]);
+    }
     return out;
 }
 
