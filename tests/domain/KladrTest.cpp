@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+
 #include <vector>
 
 namespace {
@@ -334,6 +336,38 @@ TEST_F(KladrTest, StreetsOfManyCitiesInOnePassAndAfterClear)
     TStrings items;
     kladr.FillStreets(76, 1000, &items, 0, true);
     EXPECT_EQ(Texts(items), QStringList{"Новая ул=9"});
+}
+
+} // namespace
+
+namespace {
+
+// The classifier the build installs for the demo: where the programs look for it, and what it holds.
+TEST(DemoKladr, LiesWhereTheProgramsLookAndResolvesTheDemoAddresses)
+{
+    TTblDKladr byDefault;
+    EXPECT_EQ(QDir::cleanPath(byDefault.Folder()),
+              QDir::cleanPath(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + "/../KLADR"));
+    // A program built in build/src/<layer>/ finds the installed files through the same rule.
+    EXPECT_EQ(QDir::cleanPath(QStringLiteral(MIRVALE_PROGRAM_DIR "/../KLADR")),
+              QDir::cleanPath(QStringLiteral(MIRVALE_DEMO_KLADR_DIR)));
+
+    TFakeProgress progress;
+    TFakeNotices notices;
+    TTblDKladr kladr;
+    kladr.SetFolder(QStringLiteral(MIRVALE_DEMO_KLADR_DIR "/"));
+    EXPECT_EQ(kladr.GetAddress(kTsDemoStreetSovetskaya, true), QString::fromUtf8("150000 г Ярославль, ул Советская"));
+    EXPECT_EQ(kladr.GetAddress(kTsDemoStreetMoskovsky, true), QString::fromUtf8("150030 г Ярославль, пр-кт Московский"));
+    TStrings items;
+    EXPECT_EQ(kladr.FillSubjects(&items, kTsDemoStreetSovetskaya, true), QString::fromUtf8("Ярославская обл"));
+    EXPECT_EQ(items.IndexOf(QString::fromUtf8("Байконур г")), -1);  // not actual
+    EXPECT_EQ(kladr.FillCities(76, &items, 0, false).size(), 0);
+    EXPECT_EQ(items.IndexOf(QString::fromUtf8("Карабиха-1 д")), -1);     // renamed: left out
+    EXPECT_EQ(items.IndexOf(QString::fromUtf8("Красные Ткачи п")), -1);  // deleted
+    EXPECT_NE(items.IndexOf(QString::fromUtf8("Щербаков г")), -1);      // old name, kept
+    kladr.FillStreets(76, 1000, &items, 0, false);
+    EXPECT_EQ(items.Count(), 7);  // nine rows, one renamed, one deleted
+    EXPECT_TRUE(notices.Texts.isEmpty());
 }
 
 } // namespace
