@@ -81,11 +81,13 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';
-    const std::string files[2] = {MakeFile(TKladrFile::Cities, cityRows), MakeFile(TKladrFile::Streets, streetRows)};
+    const std::string files[2] = {MakeFile(TKladrFile::Cities, cityRows),
+                                  MakeFile(TKladrFile::Streets, streetRows)};
     const char* names[2] = {"KLADR.DBF", "STREET.DBF"};
     for (int f = 0; f < 2; ++f) {
         QFile out(folder + names[f]);
-        if (!out.open(QIODevice::WriteOnly) || out.write(files[f].data(), qint64(files[f].size())) != qint64(files[f].size()))
+        const qint64 size = qint64(files[f].size());
+        if (!out.open(QIODevice::WriteOnly) || out.write(files[f].data(), size) != size)
             return 1;
         out.flush();
         ::fsync(out.handle());  // no write-back of fresh pages during the timed reads

@@ -127,8 +127,10 @@ TTblDKladr::TReadEnd TTblDKladr::ReadFile(const UnicodeString& text, const Unico
     TDBFReader reader;
     reader.Open(path, true);
     try {
-        const TFieldSet fields{reader.FieldByName(QStringLiteral("CODE")), reader.FieldByName(QStringLiteral("NAME")),
-                               reader.FieldByName(QStringLiteral("SOCR")), reader.FieldByName(QStringLiteral("INDEX"))};
+        const TFieldSet fields{reader.FieldByName(QStringLiteral("CODE")),
+                               reader.FieldByName(QStringLiteral("NAME")),
+                               reader.FieldByName(QStringLiteral("SOCR")),
+                               reader.FieldByName(QStringLiteral("INDEX"))};
         // A file of fewer than 100 rows still moves the bar, one step per row.
         const int32_t step = std::max<int32_t>(1, reader.RecordCount / 100);
         int32_t done = 0;
@@ -147,7 +149,8 @@ TTblDKladr::TReadEnd TTblDKladr::ReadFile(const UnicodeString& text, const Unico
                 splash.SetProgress(shown);
             }
             const AnsiString code = reader.GetAnsiString(fields.Code);
-            const AnsiString actualText = code.size() > size_t(digits) ? code.substr(size_t(digits), 2) : AnsiString();
+            const AnsiString actualText =
+                code.size() > size_t(digits) ? code.substr(size_t(digits), 2) : AnsiString();
             const int actuality = ParseActuality(actualText);
             if (actuality < 1 || actuality > 50) {
                 if (!ParseDigits(std::string_view(code).substr(0, size_t(digits)), row.Number))
@@ -244,7 +247,8 @@ const TDKladr& TTblDKladr::GetCity(int64_t code)
     const int64_t city = GetCityCode(code);
     auto it = Cities.find(city);
     if (it == Cities.end())
-        throw Exception(QStringLiteral("Объект с кодом ") + QString::number(city) + QStringLiteral(" не найден."));
+        throw Exception(QStringLiteral("Объект с кодом ") + QString::number(city) +
+                        QStringLiteral(" не найден."));
     return it->second;
 }
 
@@ -258,7 +262,8 @@ const TDKladr& TTblDKladr::GetStreet(int64_t code)
                         QStringLiteral(" улицы отсутствуют."));
     auto it = list->second->find(code);
     if (it == list->second->end())
-        throw Exception(QStringLiteral("Улица с кодом ") + QString::number(code) + QStringLiteral(" не найдена."));
+        throw Exception(QStringLiteral("Улица с кодом ") + QString::number(code) +
+                        QStringLiteral(" не найдена."));
     return it->second;
 }
 

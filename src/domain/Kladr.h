@@ -78,8 +78,8 @@ public:
     static int64_t GetCodeAddress(uint32_t subject, uint32_t city, uint32_t street)
     {
         // Unsigned arithmetic: an absurd partial code wraps instead of overflowing.
-        return int64_t(uint64_t(subject) * uint64_t(KLADR_SUBJECT_DIVIDER) + uint64_t(city) * uint64_t(KLADR_STREET_DIVIDER) +
-                       street);
+        return int64_t(uint64_t(subject) * uint64_t(KLADR_SUBJECT_DIVIDER) +
+                       uint64_t(city) * uint64_t(KLADR_STREET_DIVIDER) + street);
     }
 
     // The folder of the two files, ending with a separator: the program's folder + "/../KLADR/" unless set.

@@ -101,9 +101,12 @@ TEST_F(ClientgadgetDataTest, AddressLines)
     AddAddress(3, 0, "5", "", "  у моста  ");
     AddAddress(4, 0, "", "", "");
 
-    EXPECT_EQ(GetAddressText(&addresses, 1, true), QString::fromUtf8("150000 г Ярославль, ул Советская, дом 17, кв. 3"));
-    EXPECT_EQ(GetAddressText(&addresses, 1, false), QString::fromUtf8("г Ярославль, ул Советская, дом 17, кв. 3"));
-    EXPECT_EQ(GetAddressText(&addresses, 2, true), QString::fromUtf8("г Ярославль, пр-кт Московский, дом 104"));
+    EXPECT_EQ(GetAddressText(&addresses, 1, true),
+              QString::fromUtf8("150000 г Ярославль, ул Советская, дом 17, кв. 3"));
+    EXPECT_EQ(GetAddressText(&addresses, 1, false),
+              QString::fromUtf8("г Ярославль, ул Советская, дом 17, кв. 3"));
+    EXPECT_EQ(GetAddressText(&addresses, 2, true),  // the street has no postal index
+              QString::fromUtf8("г Ярославль, пр-кт Московский, дом 104"));
     EXPECT_EQ(GetAddressText(&addresses, 3, true), QString::fromUtf8("у моста"));
     EXPECT_EQ(GetAddressText(&addresses, 4, true), QString::fromUtf8("Неизвестно"));
     EXPECT_TRUE(g_handled.isEmpty());

@@ -73,8 +73,10 @@ TEST_P(DbfReaderTest, ReadsLiveRowsWithTheirFieldsConvertedAndTrimmed)
 
     ASSERT_TRUE(reader.First());
     EXPECT_EQ(reader.RecNo, 1);
-    EXPECT_EQ(Error([&] { reader.FieldByName(QStringLiteral("Index")); }), QStringLiteral("Поле Index не найдено"));
-    EXPECT_EQ(Error([&] { reader.FieldByName(QStringLiteral(" CODE")); }), QStringLiteral("Поле  CODE не найдено"));
+    EXPECT_EQ(Error([&] { reader.FieldByName(QStringLiteral("Index")); }),
+              QStringLiteral("Поле Index не найдено"));
+    EXPECT_EQ(Error([&] { reader.FieldByName(QStringLiteral(" CODE")); }),  // the key is not trimmed
+              QStringLiteral("Поле  CODE не найдено"));
 }
 
 TEST_P(DbfReaderTest, AFieldOfAnotherTypeIsReadAsCp1251)
@@ -110,7 +112,8 @@ TEST_P(DbfReaderTest, ClosedReaderRefusesToMove)
     EXPECT_EQ(reader.RecordCount, 0);
     EXPECT_EQ(Error([&] { reader.Next(); }), QStringLiteral("Таблица DBF не открыта"));
     EXPECT_EQ(Error([&] { reader.First(); }), QStringLiteral("Таблица DBF не открыта"));
-    EXPECT_EQ(Error([&] { reader.FieldByName(QStringLiteral("CODE")); }), QStringLiteral("Поле CODE не найдено"));
+    EXPECT_EQ(Error([&] { reader.FieldByName(QStringLiteral("CODE")); }),
+              QStringLiteral("Поле CODE не найдено"));
     reader.Close();  // twice is harmless
     EXPECT_FALSE(reader.IsOpen());
 }
@@ -120,7 +123,8 @@ TEST_P(DbfReaderTest, MissingFileRaisesAndLeavesTheReaderClosed)
     TDbfWriter w = ThreeFields();
     w.AddRow({"1"});
     ASSERT_TRUE(reader.Open(folder.Write("T.DBF", w.Bytes()), InMemory()));
-    EXPECT_NE(Error([&] { reader.Open(folder.Path() + "NONE.DBF", InMemory()); }), QStringLiteral("<no error>"));
+    EXPECT_NE(Error([&] { reader.Open(folder.Path() + "NONE.DBF", InMemory()); }),
+              QStringLiteral("<no error>"));
     EXPECT_FALSE(reader.IsOpen());
     EXPECT_EQ(Error([&] { reader.Next(); }), QStringLiteral("Таблица DBF не открыта"));
 }

@@ -71,8 +71,14 @@ protected:
         WriteStreets(kStreets);
         kladr.SetFolder(folder.Path());
     }
-    void WriteCities(const std::vector<TTsKladrRow>& rows) { folder.Write("KLADR.DBF", KladrDbf(TKladrFile::Cities, rows)); }
-    void WriteStreets(const std::vector<TTsKladrRow>& rows) { folder.Write("STREET.DBF", KladrDbf(TKladrFile::Streets, rows)); }
+    void WriteCities(const std::vector<TTsKladrRow>& rows)
+    {
+        folder.Write("KLADR.DBF", KladrDbf(TKladrFile::Cities, rows));
+    }
+    void WriteStreets(const std::vector<TTsKladrRow>& rows)
+    {
+        folder.Write("STREET.DBF", KladrDbf(TKladrFile::Streets, rows));
+    }
 
     TDbfFolder folder;
     TFakeProgress progress;
@@ -147,7 +153,8 @@ TEST_F(KladrTest, SubjectAndCityListsCarryPartialCodesAndSelectThePresetOne)
     EXPECT_EQ(progress.Flags.back(), 0);
 
     EXPECT_EQ(kladr.FillCities(76, &items, kSvobody, true), QString::fromUtf8("Ярославль г"));
-    EXPECT_EQ(Texts(items), (QStringList{"Ярославль г=1000", "Ярославский р-н=17000000", "Карабиха д=17000025"}));
+    EXPECT_EQ(Texts(items),
+              (QStringList{"Ярославль г=1000", "Ярославский р-н=17000000", "Карабиха д=17000025"}));
     EXPECT_EQ(kladr.FillCities(76, &items, kRybinsk + 7, false), QString::fromUtf8("Щербаков г"));
     EXPECT_EQ(items.Count(), 4);
     EXPECT_EQ(progress.Shown.back(), QStringLiteral("Получение списка городов..."));
@@ -356,8 +363,10 @@ TEST(DemoKladr, LiesWhereTheProgramsLookAndResolvesTheDemoAddresses)
     TFakeNotices notices;
     TTblDKladr kladr;
     kladr.SetFolder(QStringLiteral(MIRVALE_DEMO_KLADR_DIR "/"));
-    EXPECT_EQ(kladr.GetAddress(kTsDemoStreetSovetskaya, true), QString::fromUtf8("150000 г Ярославль, ул Советская"));
-    EXPECT_EQ(kladr.GetAddress(kTsDemoStreetMoskovsky, true), QString::fromUtf8("150030 г Ярославль, пр-кт Московский"));
+    EXPECT_EQ(kladr.GetAddress(kTsDemoStreetSovetskaya, true),
+              QString::fromUtf8("150000 г Ярославль, ул Советская"));
+    EXPECT_EQ(kladr.GetAddress(kTsDemoStreetMoskovsky, true),
+              QString::fromUtf8("150030 г Ярославль, пр-кт Московский"));
     TStrings items;
     EXPECT_EQ(kladr.FillSubjects(&items, kTsDemoStreetSovetskaya, true), QString::fromUtf8("Ярославская обл"));
     EXPECT_EQ(items.IndexOf(QString::fromUtf8("Байконур г")), -1);  // not actual
