@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and the sanitizers and runs each for FUZZ_SECONDS (default 60).
+# Builds the fuzz targets with clang and the sanitizers and runs each for FUZZ_SECONDS when it is set,
+# else for the seconds in fuzz/<target>.seconds, else 60.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-FUZZ_SECONDS=${FUZZ_SECONDS:-60}
-# Targets with a shorter bounded run of their own (FUZZ_SECONDS_<target> overrides).
-: "${FUZZ_SECONDS_fuzz_kladr:=25}"
 FUZZ_DIR=build-fuzz
 [ -f fuzz/CMakeLists.txt ] && grep -q add_executable fuzz/CMakeLists.txt || { echo "no fuzz targets"; exit 0; }
 CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -17,8 +15,9 @@ for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
     mkdir -p "$corpus"
     seeds="fuzz/corpus/$name"
     [ -d "$seeds" ] || seeds=""
-    seconds_var="FUZZ_SECONDS_${name}"
-    seconds=${!seconds_var:-$FUZZ_SECONDS}
+    seconds=60
+    [ -f "fuzz/$name.seconds" ] && seconds=$(cat "fuzz/$name.seconds")
+    seconds=${FUZZ_SECONDS:-$seconds}
     echo "fuzzing $name for ${seconds}s"
     # Known crashers are replayed first; then a bounded run. Any crash, sanitizer report or leak fails.
     mapfile -t crashers < <(find "fuzz/regressions/$name" -type f ! -name '.*' 2>/dev/null | sort)

@@ -2,37 +2,40 @@
 #include "platform/Types.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
-// A list of texts, each carrying an integer object, as combo boxes and name lists are filled. A control
-// adapts to it through OnChange, which fires once per outermost BeginUpdate/EndUpdate bracket (or per
-// change outside one).
+// The class library's string list: texts, each with an object value, filled between BeginUpdate
+// and EndUpdate. A list that stands for a control's items derives from it and shows the items
+// once the last EndUpdate comes.
 class TStrings {
 public:
-    struct TItem {
-        UnicodeString Text;
-        intptr_t Object = 0;
-    };
+    virtual ~TStrings() = default;
 
-    void BeginUpdate() { ++updates_; }
-    void EndUpdate();
-    void Clear();
-    int AddObject(const UnicodeString& text, intptr_t object);
+    virtual void BeginUpdate() { ++updateCount_; }
+    virtual void EndUpdate()
+    {
+        if (updateCount_ > 0)
+            --updateCount_;
+    }
+    int UpdateCount() const { return updateCount_; }
+
+    virtual void Clear() { items_.clear(); }
+    // Returns the index of the new item.
+    virtual int AddObject(const UnicodeString& text, intptr_t object);
     int Add(const UnicodeString& text) { return AddObject(text, 0); }
 
-    int Count() const { return int(items_.size()); }
-    const UnicodeString& Strings(int index) const { return items_.at(size_t(index)).Text; }
-    intptr_t Objects(int index) const { return items_.at(size_t(index)).Object; }
+    int Count() const { return static_cast<int>(items_.size()); }
+    // index must lie below Count()
+    const UnicodeString& Strings(int index) const { return items_.at(index).text; }
+    intptr_t Objects(int index) const { return items_.at(index).object; }
+    // Index of the first item with that text, or -1.
     int IndexOf(const UnicodeString& text) const;
-    int IndexOfObject(intptr_t object) const;
-    int UpdateCount() const { return updates_; }
-
-    std::function<void()> OnChange;
 
 private:
-    void Changed();
+    struct TItem {
+        UnicodeString text;
+        intptr_t object;
+    };
     std::vector<TItem> items_;
-    int updates_ = 0;
-    bool pending_ = false;
+    int updateCount_ = 0;
 };

@@ -78,9 +78,12 @@ protected:
     // The factory every keyed table shares: a new record of class R after the key check, filled as
     // a copy of the stored record of the same code, if there is one.
     template <class R> R* NewRec(int32_t code, const char* recName, TRecFactory how);
-    // An overload, not a default argument: clang refuses "= {}" of a nested struct whose members have
-    // default initializers before the enclosing class is complete.
-    template <class R> R* NewRec(int32_t code, const char* recName) { return NewRec<R>(code, recName, {}); }
+    // The default factory as an overload, not a default argument: clang cannot use the nested
+    // struct's member initializers before the class is complete.
+    template <class R> R* NewRec(int32_t code, const char* recName)
+    {
+        return NewRec<R>(code, recName, TRecFactory{});
+    }
     // The stored record of the code as R; a missing one raises missingText followed by the code.
     template <class R> R* FindRecSafe(int32_t code, const char* missingText) const
     {

@@ -137,15 +137,30 @@ TEST_F(KladrTest, AddressTextAndLookupErrors)
 
 TEST_F(KladrTest, SubjectAndCityListsCarryPartialCodesAndSelectThePresetOne)
 {
-    int changes = 0;
-    TStrings items;
-    items.OnChange = [&] { ++changes; };
+    // Counts the fills a control would show: one per outermost update bracket, none outside one.
+    class TCountingStrings : public TStrings {
+    public:
+        void EndUpdate() override
+        {
+            TStrings::EndUpdate();
+            if (UpdateCount() == 0)
+                ++Shown;
+        }
+        int AddObject(const UnicodeString& text, intptr_t object) override
+        {
+            Outside += UpdateCount() == 0;
+            return TStrings::AddObject(text, object);
+        }
+        int Shown = 0;
+        int Outside = 0;
+    } items;
     items.Add(QStringLiteral("stale"));
-    changes = 0;
+    items.Outside = 0;
 
     EXPECT_EQ(kladr.FillSubjects(&items, kSvobody, true), QString::fromUtf8("Ярославская обл"));
     EXPECT_EQ(Texts(items), (QStringList{"Ярославская обл=76", "Москва г=77", "Байконур г=99"}));
-    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(items.Shown, 1);
+    EXPECT_EQ(items.Outside, 0);
     EXPECT_EQ(kladr.FillSubjects(&items, 780000000000000LL, false), QString::fromUtf8("Санкт-Петербург г"));
     EXPECT_EQ(items.Count(), 4);
     EXPECT_EQ(kladr.FillSubjects(&items, 0, false), QString());
