@@ -68,16 +68,17 @@ void Use(TTblDKladr& kladr)
         kladr.FillSubjects(&items, 0, false);
     } catch (const Exception&) {
     }
-    // Cities and streets of every subject that was read, then the address of every street.
+    // Cities and streets of the first subjects read (each city's streets are one pass over the file),
+    // then the address of every street read.
     std::vector<int64_t> streets;
-    for (int i = 0; i < items.Count() && i < 20; ++i) {
+    for (int i = 0; i < items.Count() && i < 6; ++i) {
         const auto subject = uint32_t(items.Objects(i));
         TStrings cities;
         try {
             kladr.FillCities(subject, &cities, 0, false);
         } catch (const Exception&) {
         }
-        for (int j = 0; j < cities.Count() && j < 20; ++j) {
+        for (int j = 0; j < cities.Count() && j < 6; ++j) {
             TStrings list;
             try {
                 kladr.FillStreets(subject, uint32_t(cities.Objects(j)), &list, 0, false);
