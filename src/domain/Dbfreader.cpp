@@ -83,6 +83,7 @@ TDBFReader::~TDBFReader() { Close(); }
 void TDBFReader::Close()
 {
     Stream.reset();
+    data_ = nullptr;
     RecNo = 0;
     RecordCount = 0;
     Fields.clear();
@@ -104,6 +105,7 @@ bool TDBFReader::Open(const UnicodeString& path, bool inMemory)
         if (file->error() != QFileDevice::NoError)
             throw Exception(UnicodeString("Ошибка чтения файла ") + path + ": " + file->errorString());
         Stream = std::make_unique<TMemorySource>(std::move(bytes));
+        data_ = Stream->Data();
     } else {
         Stream = std::make_unique<TFileSource>(std::move(file));
     }
@@ -163,8 +165,8 @@ bool TDBFReader::Step()
             return false;
         const int64_t pos = HeaderSize + int64_t(RecNo) * RecordSize;
         char flag = 0;
-        if (const char* data = Stream->Data())
-            flag = data[pos];
+        if (data_)
+            flag = data_[pos];
         else if (!ReadAt(pos, &flag, 1))
             throw Exception(kBadFormat);
         if (flag != kDeleted)
@@ -203,8 +205,8 @@ std::string_view TDBFReader::FieldBytes(const TDBFField* field, char* buffer) co
         return {};
     const int64_t pos = HeaderSize + int64_t(RecNo) * RecordSize + field->Offset + 1;
     const char* p = nullptr;
-    if (const char* data = Stream->Data()) {
-        p = data + pos;  // Open checked that every row lies within the file
+    if (data_) {
+        p = data_ + pos;  // Open checked that every row lies within the file
     } else {
         if (!ReadAt(pos, buffer, size_t(field->Length)))
             throw Exception(kBadFormat);

@@ -49,6 +49,7 @@ private:
     std::string_view FieldBytes(const TDBFField* field, char* buffer) const;
 
     std::unique_ptr<TSource> Stream;
+    const char* data_ = nullptr;  // the bytes when Stream holds them in memory
     std::map<UnicodeString, std::unique_ptr<TDBFField>> Fields;
     int32_t RecordSize = 0;
     int32_t HeaderSize = 0;

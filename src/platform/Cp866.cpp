@@ -24,6 +24,17 @@ constexpr char16_t kHigh[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
 };
 
+// Every byte, so that the decoding loop has no branch.
+struct TFullTable {
+    char16_t map[256];
+    constexpr TFullTable() : map()
+    {
+        for (int b = 0; b < 256; ++b)
+            map[b] = b < 0x80 ? char16_t(b) : kHigh[b - 0x80];
+    }
+};
+constexpr TFullTable kAll;
+
 const std::unordered_map<char16_t, unsigned char>& Reverse()
 {
     static const auto table = [] {
@@ -39,17 +50,15 @@ const std::unordered_map<char16_t, unsigned char>& Reverse()
 
 char16_t Cp866ToUnicode(unsigned char byte)
 {
-    return byte < 0x80 ? char16_t(byte) : kHigh[byte - 0x80];
+    return kAll.map[byte];
 }
 
 UnicodeString FromCp866(std::string_view bytes)
 {
     UnicodeString out(qsizetype(bytes.size()), Qt::Uninitialized);
     QChar* p = out.data();
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        p[i] = QChar(b < 0x80 ? char16_t(b) : kHigh[b - 0x80]);
-    }
+    for (size_t i = 0; i < bytes.size(); ++i)
+        p[i] = QChar(kAll.map[static_cast<unsigned char>(bytes[i])]);
     return out;
 }
 
