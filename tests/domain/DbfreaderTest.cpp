@@ -186,6 +186,30 @@ TEST_P(DbfReaderTest, FieldNameIsCutAtItsFirstNul)
     EXPECT_EQ(reader.GetAnsiString(reader.FieldByName(QStringLiteral("code"))), "abc");
 }
 
+// A small file spelled out byte by byte, independent of the writer the other cases use.
+TEST_P(DbfReaderTest, ReadsAHandWrittenFile)
+{
+    std::string bytes;
+    bytes += std::string("\x03\x7C\x01\x01", 4);      // dBASE III, 2024-01-01
+    bytes += std::string("\x02\x00\x00\x00", 4);      // 2 rows
+    bytes += std::string("\x61\x00", 2);                // header 97 = 32 + 2 * 32 + 1
+    bytes += std::string("\x09\x00", 2);                // row 9 = 1 + 5 + 3
+    bytes += std::string(20, '\0');
+    bytes += std::string("NAME\0\0\0\0\0\0\0C\0\0\0\0\x05", 17) + std::string(15, '\0');
+    bytes += std::string("IDX\0\0\0\0\0\0\0\0N\0\0\0\0\x03", 17) + std::string(15, '\0');
+    bytes += '\x0D';
+    bytes += std::string("*\x80\xA1\xA2  007", 9);     // deleted: "Абв", 007
+    bytes += std::string(" \xF0\xAB\xAA\xA0 \xC0\xE1 ", 9);  // "Ёлка", "Аб" from cp1251
+    bytes += '\x1A';
+    ASSERT_TRUE(reader.Open(folder.Write("H.DBF", bytes), InMemory()));
+    EXPECT_EQ(reader.RecordCount, 2);
+    EXPECT_EQ(reader.RecNo, 1);
+    EXPECT_EQ(reader.GetString(reader.FieldByName("name")), QString::fromUtf8("Ёлка"));
+    EXPECT_EQ(reader.GetString(reader.FieldByName("idx")), QString::fromUtf8("Аб"));
+    EXPECT_EQ(reader.GetAnsiString(reader.FieldByName("NAME")), "\xF0\xAB\xAA\xA0");
+    EXPECT_FALSE(reader.Next());
+}
+
 INSTANTIATE_TEST_SUITE_P(InMemoryAndFromFile, DbfReaderTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "InMemory" : "FromFile"; });
 
