@@ -7,6 +7,9 @@
 
 #include "domain/Dbfreader.h"
 #include "domain/Kladr.h"
+#include "ui/SplashWnd.h"
+
+#include <QApplication>
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -78,6 +81,12 @@ int main(int argc, char** argv)
     const int cityRows = argc > 1 ? std::atoi(argv[1]) : 200000;
     const int streetRows = argc > 2 ? std::atoi(argv[2]) : 1000000;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+    // The progress window takes part in the classifier's reads (its abort check runs once a row);
+    // offscreen unless a display is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TSplashWnd splash;
 
     QTemporaryDir dir;
     const QString folder = dir.path() + u'/';

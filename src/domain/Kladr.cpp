@@ -17,6 +17,9 @@ const char* const kCityFile = "KLADR.DBF";
 const char* const kStreetFile = "STREET.DBF";
 constexpr int kCityDigits = 11;
 constexpr int kStreetDigits = 15;
+// The abort check lets the event loop run, which costs far more than reading a row: it runs on the
+// first row and then once every so many rows, still many times a second.
+constexpr int32_t kAbortCheckRows = 64;
 
 UnicodeString ProgramFolder()
 {
@@ -139,7 +142,7 @@ TTblDKladr::TReadEnd TTblDKladr::ReadFile(const UnicodeString& text, const Unico
         row.Reader = &reader;
         row.Fields = &fields;
         while (reader.RecNo < reader.RecordCount) {
-            if (splash.CheckAbort(caoSplashOnly)) {
+            if (done % kAbortCheckRows == 0 && splash.CheckAbort(caoSplashOnly)) {
                 splash.Hide();
                 return TReadEnd::Aborted;
             }

@@ -221,18 +221,31 @@ TEST_F(KladrTest, CodeArithmetic)
     EXPECT_FALSE(TTblDKladr::IsSpecialSubjectCity(76));
 }
 
+// n rows of one kind: codes prefix + a running number of the given width + "00".
+class TManyRows {
+public:
+    TManyRows(const char* prefix, int width, int n, const char* name, const char* socr)
+    {
+        for (int i = 0; i < n; ++i)
+            codes_.push_back(QStringLiteral("%1%2").arg(prefix).arg(i + 1, width, 10, QChar('0')).toStdString() +
+                             "00");
+        for (const auto& c : codes_)
+            rows_.push_back({c.c_str(), name, socr, "", false});
+    }
+    const std::vector<TTsKladrRow>& Rows() const { return rows_; }
+
+private:
+    std::vector<std::string> codes_;
+    std::vector<TTsKladrRow> rows_;
+};
+
 TEST_F(KladrTest, ProgressMovesPerBlockAlsoForSmallFiles)
 {
     kladr.ReadCity();  // 11 live rows: every row is a block
     EXPECT_EQ(progress.Progress, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 
-    std::vector<TTsKladrRow> many;
-    std::vector<std::string> codes;
-    for (int i = 0; i < 250; ++i)
-        codes.push_back(QStringLiteral("76000001000%1").arg(i + 1, 4, 10, QChar('0')).toStdString() + "00");
-    for (const auto& c : codes)
-        many.push_back({c.c_str(), "Улица", "ул", "", false});
-    WriteStreets(many);
+    const TManyRows streets("76000001000", 4, 250, "Улица", "ул");
+    WriteStreets(streets.Rows());
     progress.Progress.clear();
     kladr.ReadStreet(kYaroslavl);
     // 250 rows in blocks of 2; values above 100 are the window's to clamp.
@@ -245,14 +258,21 @@ TEST_F(KladrTest, ProgressMovesPerBlockAlsoForSmallFiles)
 
 TEST_F(KladrTest, AbortedReadsKeepNoStreetListAndLeaveCitiesUnloaded)
 {
-    progress.AbortAt = 3;
+    // The abort button is looked at on the first row and then every 64 rows.
+    const TManyRows cities("76", 9, 150, "Город", "г");
+    WriteCities(cities.Rows());
+    progress.AbortAt = 2;
     kladr.ReadCity();
     EXPECT_FALSE(kladr.CitiesLoaded);
-    EXPECT_EQ(kladr.Cities.size(), 2u);  // the rows read before the abort stay
+    EXPECT_EQ(kladr.Cities.size(), 64u);  // the rows read before the abort stay
     EXPECT_FALSE(progress.visible);
+    EXPECT_EQ(progress.checks, 2);
 
+    const TManyRows streets("76000001000", 4, 150, "Улица", "ул");
+    WriteCities(kCities);
+    WriteStreets(streets.Rows());
     progress.checks = 0;
-    progress.AbortAt = 12 + 2;  // the whole city file, then the second street row
+    progress.AbortAt = 1 + 2;  // the whole city file, then the 65th street row
     kladr.ReadStreet(kSvobody);
     EXPECT_TRUE(kladr.CitiesLoaded);
     EXPECT_EQ(kladr.Streets.count(kYaroslavl), 0u);
@@ -262,13 +282,13 @@ TEST_F(KladrTest, AbortedReadsKeepNoStreetListAndLeaveCitiesUnloaded)
     progress.AbortAt = -1;
     TStrings items;
     kladr.FillStreets(76, 1000, &items, 0, false);
-    EXPECT_EQ(items.Count(), 4);
+    EXPECT_EQ(items.Count(), 150);
 
-    // An abort while listing keeps the items added so far.
+    // Listing looks at the button before each entry; an abort keeps the items added so far.
     progress.checks = 0;
     progress.AbortAt = 3;
     kladr.FillStreets(76, 1000, &items, kYaroslavl + 3, false);
-    EXPECT_EQ(Texts(items), (QStringList{"Свободы ул=1", "Кирова ул=2"}));
+    EXPECT_EQ(Texts(items), (QStringList{"Улица ул=1", "Улица ул=2"}));
 }
 
 TEST_F(KladrTest, ErrorsInsideAFileAreShownAndKeepNothingPartial)
