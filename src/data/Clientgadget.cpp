@@ -21,11 +21,7 @@ UnicodeString GetAutoModelText(int32_t modelCode, const UnicodeString& separator
         return QStringLiteral("Неизвестная") + separator + QStringLiteral("модель");
     if (!g_sources.AutoModels)
         throw Exception("Несуществующая модель автомобиля " + std::to_string(modelCode));
-    int32_t mark = 0;
-    {
-        TLockCtr lock(g_sources.AutoModels->Sync, lkRead);
-        mark = g_sources.AutoModels->GetRecSafe(modelCode)->CODE_AUTO_MARK;
-    }
+    const int32_t mark = g_sources.AutoModels->GetMark(modelCode);
     const UnicodeString model = g_sources.AutoModels->GetValue(modelCode);
     if (!g_sources.AutoMarks)
         throw Exception("Несуществующая марка автомобиля " + std::to_string(mark));

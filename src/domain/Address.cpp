@@ -43,18 +43,57 @@ TAddressRec* TTblAddress::GetRecSafe(int32_t code) const
     return FindRecSafe<TAddressRec>(code, "Несуществующий адрес ");
 }
 
+namespace {
+
+// ", " between parts, none before the first.
+void AppendPart(UnicodeString& text, const char* label, const AnsiString& value)
+{
+    if (value.empty())
+        return;
+    if (!text.isEmpty())
+        text += QStringLiteral(", ");
+    text += QString::fromUtf8(label);
+    text += FromCp1251(value);
+}
+
+} // namespace
+
 UnicodeString TTblAddress::GetAddrString(int32_t code, const UnicodeString& streetText) const
 {
     const TAddressRec* rec = GetRecSafe(code);
-    if (streetText.isEmpty())
-        return rec->ALTER_ADR.empty() ? QStringLiteral("Неизвестно") : Trim(FromCp1251(rec->ALTER_ADR));
-    UnicodeString text = streetText;
-    const std::pair<const char*, const AnsiString*> parts[] = {
-        {"дом ", &rec->BUILDING_NUMBER}, {"кв. ", &rec->BOX_NUMBER}, {"подъезд ", &rec->PORCH},
-        {"этаж ", &rec->FLOOR_NUM},      {"домофон ", &rec->LOCK_CODE},
-    };
-    for (const auto& [label, value] : parts)
-        if (!value->empty())
-            text += QStringLiteral(", ") + QString::fromUtf8(label) + FromCp1251(*value);
-    return Trim(text);
+    if (!streetText.isEmpty()) {
+        UnicodeString text = streetText;
+        AppendPart(text, "дом ", rec->BUILDING_NUMBER);
+        AppendPart(text, "кв. ", rec->BOX_NUMBER);
+        AppendPart(text, "подъезд ", rec->PORCH);
+        AppendPart(text, "этаж ", rec->FLOOR_NUM);
+        AppendPart(text, "домофон ", rec->LOCK_CODE);
+        return Trim(text);
+    }
+    if (!rec->ALTER_ADR.empty())
+        return Trim(FromCp1251(rec->ALTER_ADR));
+    return QStringLiteral("Неизвестно");
+}
+
+UnicodeString TTblAddress::GetExtAddrString(int32_t code) const
+{
+    const TAddressRec* rec = GetRecSafe(code);
+    UnicodeString text;
+    if (rec->ALTER_ADR.empty()) {
+        AppendPart(text, "п-д ", rec->PORCH);
+        AppendPart(text, "этаж ", rec->FLOOR_NUM);
+        AppendPart(text, "код ", rec->LOCK_CODE);
+    }
+    return text;
+}
+
+bool TTblAddress::IsAlterAddr(int32_t code) const
+{
+    return !GetRecSafe(code)->ALTER_ADR.empty();
+}
+
+void TTblAddress::CollectKladrAdresses(TKladrCodes* codes) const
+{
+    for (const auto& [code, rec] : Records)
+        codes->insert(static_cast<const TAddressRec*>(rec)->STREET_KLADR);
 }

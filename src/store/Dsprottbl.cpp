@@ -65,11 +65,15 @@ size_t TProtTbl::BufToTable(const TBufCursor& buffer)
     for (size_t i = 0; i < count; ++i) {
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");
-        std::unique_ptr<TBaseRec> created(CreateRecInstance(TStreamUtil::ReadPK(cur)));
+        const int32_t key = TStreamUtil::ReadPK(cur);
+        std::unique_ptr<TBaseRec> created(CreateRecInstance(key));
         auto* rec = dynamic_cast<TProtRec*>(created.get());
         if (!rec)
             ThrowFormatError();
         cur.Skip(BufToRec(cur, rec, nullptr));
+        // A second key entry with another value would give a row that its own key no longer finds.
+        if (rec->Code != key)
+            ThrowFormatError();
         Records.push_back(rec);
         created.release();
     }

@@ -30,6 +30,13 @@ public:
     TMultiReadExclusiveWriteSynchronizer* Sync;
 };
 
+// How a keyed table's record factory works. Outside TTbl: a nested class with member initializers
+// cannot be a default argument inside its enclosing class (clang refuses it).
+struct TRecFactory {
+    TLockKind Lock = lkNone;  // lkWrite: holds the table's own lock while it makes the record
+    bool CountKey = true;     // a positive code raises the table's highest key
+};
+
 // Records keyed by code in ascending order; the table owns them.
 class TTbl : public TBaseTbl {
 public:
@@ -70,11 +77,6 @@ public:
     TRecords Records;
 
 protected:
-    // How a keyed table's record factory works.
-    struct TRecFactory {
-        TLockKind Lock = lkNone;  // lkWrite: holds the table's own lock while it makes the record
-        bool CountKey = true;     // a positive code raises the table's highest key
-    };
     // The factory every keyed table shares: a new record of class R after the key check, filled as
     // a copy of the stored record of the same code, if there is one.
     template <class R> R* NewRec(int32_t code, const char* recName, TRecFactory how);
