@@ -34,7 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(Clock::time_point since)
+{
+    return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 double Median(std::vector<double> v)
 {
@@ -151,7 +154,13 @@ TLoad LoadOnce(TTblVehicle& table, std::vector<uint8_t>* keep)
     const long before = StatusKb("VmRSS");
     ResetPeak();
     const auto t0 = Clock::now();
-    {
+    if (!keep) {
+        // The client's own table request: received, decoded, the answer freed as it is read.
+        if (!TCRequest::RequestTable(&table).IsOK())
+            return load;
+        for (const auto& [code, rec] : table.Records)
+            load.bytes += size_t(table.GetRecSize(rec));
+    } else {
         TSmartPtr<TRqItem> item(new TRqItem(char(rqTable), rioCaller));
         item->Stream.WriteValue(uint8_t(20));
         if (!TCSocket::DoRequest(item.get(), anData).IsOK())
@@ -242,7 +251,8 @@ int main(int argc, char** argv)
             t0 = Clock::now();
             double sum = 0;
             for (size_t i = 1; i < plain.size(); ++i)
-                sum += GetEarthDistance(plain[i - 1].first, plain[i - 1].second, plain[i].first, plain[i].second);
+                sum += GetEarthDistance(plain[i - 1].first, plain[i - 1].second, plain[i].first,
+                                        plain[i].second);
             bares.push_back(Seconds(t0));
             asm volatile("" : : "r"(sum) : "memory");
         }
@@ -279,31 +289,54 @@ int main(int argc, char** argv)
     {
         TTblVehicle table;
         first = LoadOnce(table, nullptr);
-        std::printf("load: %zu bytes, %zu moves in %.3f s\n", first.bytes, first.moves, first.seconds);
-        std::printf("memory: peak %.1f MB during the load = %.2f x the answer (goal <= 1.5); "
-                    "%.1f MB once loaded = %.2f x (goal <= 1.2)\n",
-                    first.peakKb / 1024.0, first.peakKb * 1024.0 / double(first.bytes), first.loadedKb / 1024.0,
-                    first.loadedKb * 1024.0 / double(first.bytes));
     }
     std::vector<uint8_t> answer;
+    TLoad kept;
     {
         TTblVehicle table;
-        LoadOnce(table, &answer);
+        kept = LoadOnce(table, &answer);
     }
-    std::vector<double> loads, bares, receives;
+    const double wire = double(answer.size());
+    std::printf("load: %zu bytes, %zu moves in %.3f s\n", answer.size(), first.moves, first.seconds);
+    std::printf("memory: peak %.1f MB during the load = %.2f x the answer (goal <= 1.5); "
+                "%.1f MB once loaded = %.2f x (goal <= 1.2)\n",
+                first.peakKb / 1024.0, first.peakKb * 1024.0 / wire, first.loadedKb / 1024.0,
+                first.loadedKb * 1024.0 / wire);
+    // Decode alone: the kept answer into fresh tables, against memcpy of the same bytes.
+    {
+        std::vector<double> decodes, copies;
+        std::vector<uint8_t> copy(answer.size(), 1);
+        const int n = argc > 4 ? std::atoi(argv[4]) : rounds;
+        for (int r = 0; r < n; ++r) {
+            auto table = std::make_unique<TTblVehicle>();
+            auto t0 = Clock::now();
+            table->BufToTable(TBufCursor(answer.data(), answer.size()), nullptr);
+            decodes.push_back(Seconds(t0));
+            double fastest = 1e30;
+            for (int k = 0; k < 3; ++k) {
+                t0 = Clock::now();
+                std::memcpy(copy.data(), answer.data(), answer.size());
+                asm volatile("" : : "r"(copy.data()) : "memory");
+                fastest = std::min(fastest, Seconds(t0));
+            }
+            copies.push_back(fastest);
+        }
+        const double d = Median(decodes), c = Median(copies);
+        std::printf("decode: vehicle table %.1f MB/s, memcpy %.1f MB/s, ratio 1/%.1f, median of %d\n",
+                    answer.size() / d / 1e6, answer.size() / c / 1e6, d / c, n);
+    }
+    std::vector<double> loads, bares;
     for (int r = 0; r < rounds; ++r) {
         {
             TTblVehicle table;
-            const TLoad one = LoadOnce(table, nullptr);
-            loads.push_back(one.seconds);
-            receives.push_back(one.receive);
+            loads.push_back(LoadOnce(table, nullptr).seconds);
         }
         bares.push_back(BareTransfer(answer.data(), answer.size()));
     }
     const double l = Median(loads), b = Median(bares);
-    std::printf("load: received and decoded %.3f s (received %.3f s), bare loopback transfer %.3f s, "
+    std::printf("load: received and decoded %.3f s (received alone once: %.3f s), bare loopback transfer %.3f s, "
                 "ratio %.2f (goal <= 1.5), median of %d\n",
-                l, Median(receives), b, l / b, rounds);
+                l, kept.receive, b, l / b, rounds);
     TCSocket::SetMode(smOff, nullptr);
     TCSocket::DeInit();
     return 0;

@@ -37,6 +37,7 @@ size_t TTblObd::BufToTable(const TBufCursor& buffer)
 {
     const size_t count = buffer.GetCount();
     TBufCursor cur = buffer.At(4);
+    Records.reserve(Records.size() + std::min(count, cur.Left() / 10));
     for (size_t i = 0; i < count; ++i) {
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");

@@ -540,7 +540,8 @@ void FoldStops(TMoveList& items, const TProtRecList& events, const TTblEvent& al
         const TProtRecList& rows = allEvents.GetRecords();
         for (size_t i = rows.size(); i-- > 0;) {
             const auto* e = static_cast<const TEventRec*>(rows[i]);
-            if (e->Time <= from && (e->CODE_EVENT_TYPE == StopEndsEvent || e->CODE_EVENT_TYPE == StopBeginsEvent)) {
+            const bool stopEvent = e->CODE_EVENT_TYPE == StopEndsEvent || e->CODE_EVENT_TYPE == StopBeginsEvent;
+            if (stopEvent && e->Time <= from) {
                 state = e->CODE_EVENT_TYPE == StopEndsEvent ? Moving : Standing;
                 break;
             }

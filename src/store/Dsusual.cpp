@@ -219,6 +219,12 @@ void TTbl::PrepareDBCodes(TCodes* codes, TCodes* onlyHere, TCodes* inBoth, int32
 
 size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
 {
+    return BufToTable(buf, changes, {});
+}
+
+size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes,
+                        const std::function<void(const char*)>& reached)
+{
     // A locked table is written for the whole block: the record factory and the slave readers
     // then re-enter the lock cheaply instead of taking it once per record.
     std::optional<TLockCtr> lock;
@@ -260,6 +266,8 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
         }
         if (changes)
             changes->push_back(TChangeItem{code, bits | foMain});
+        if (reached)
+            reached(cur.Ptr());
     }
     return size_t(cur.Ptr() - buf.Ptr());
 }

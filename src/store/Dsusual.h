@@ -3,6 +3,7 @@
 // the scoped lock holder.
 #include "store/Dsbase.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,13 +29,6 @@ public:
 
     int32_t Kind;
     TMultiReadExclusiveWriteSynchronizer* Sync;
-};
-
-// How a keyed table's record factory works. Outside TTbl: a nested class with member initializers
-// cannot be a default argument inside its enclosing class (clang refuses it).
-struct TRecFactory {
-    TLockKind Lock = lkNone;  // lkWrite: holds the table's own lock while it makes the record
-    bool CountKey = true;     // a positive code raises the table's highest key
 };
 
 // Records keyed by code in ascending order; the table owns them.
@@ -73,10 +67,19 @@ public:
 
     // Reads a table block into this table; gives the bytes consumed. changes may be null.
     size_t BufToTable(const TBufCursor& buf, TChangeList* changes);
+    // The same, telling `reached` after each record how far the reading has got (so that a large
+    // answer can be given back as it is read).
+    size_t BufToTable(const TBufCursor& buf, TChangeList* changes,
+                      const std::function<void(const char*)>& reached);
 
     TRecords Records;
 
 protected:
+    // How a keyed table's record factory works.
+    struct TRecFactory {
+        TLockKind Lock = lkNone;  // lkWrite: holds the table's own lock while it makes the record
+        bool CountKey = true;     // a positive code raises the table's highest key
+    };
     // The factory every keyed table shares: a new record of class R after the key check, filled as
     // a copy of the stored record of the same code, if there is one.
     template <class R> R* NewRec(int32_t code, const char* recName, TRecFactory how);

@@ -154,6 +154,16 @@ TEST_F(VehicleTest, ARecordFailingAfterASecondKeyEntryKeepsItsCode)
     EXPECT_EQ(vehicles.GetRecSafe(41)->Code, 41);
 }
 
+TEST_F(VehicleTest, TheReaderTellsHowFarItGotAfterEachRecord)
+{
+    const Bytes block = WireBlock({GoldenVehicle(), TWireRec(20).Int(2000, 42).Str(2002, "B").Done()});
+    std::vector<size_t> reached;
+    const auto* begin = reinterpret_cast<const char*>(block.data());
+    vehicles.BufToTable(TBufCursor(block.data(), block.size()), nullptr,
+                        [&](const char* pos) { reached.push_back(size_t(pos - begin)); });
+    EXPECT_EQ(reached, (std::vector<size_t>{4 + GoldenVehicle().size(), block.size()}));
+}
+
 TEST_F(VehicleTest, EveryTruncationOfTheGoldenBlockIsAFormatError)
 {
     const Bytes full = WireBlock({GoldenVehicle()});
@@ -202,6 +212,43 @@ TEST_F(VehicleTest, UniqueRegistrationNumbersAndSerialNumbers)
     EXPECT_TRUE(vehicles.CheckUniqueRegNum(50, "B1"));
     EXPECT_EQ(vehicles.GetCodeBySerNumb("SN-1 "), 46);  // case matters: 41 is no match
     EXPECT_EQ(vehicles.GetCodeBySerNumb("  "), 0);
+}
+
+TEST_F(VehicleTest, WhatAWorkstationMaySee)
+{
+    Add(-100, "S")->CODE_CONTRACT = -1;
+    TVehicle* a = Add(41, "A");
+    a->CODE_COMPUTER = {3};
+    a->CODE_CONTRACT = 1;
+    Add(43, "E")->CODE_CONTRACT = 2;
+    auto keys = [](const TStream& s) {
+        std::vector<int32_t> codes;
+        if (s.Size() == 0)
+            return codes;
+        const TBufCursor cur(s.Memory(), size_t(s.Size()));
+        TTblVehicle back;
+        back.BufToTable(cur, nullptr);
+        for (const auto& [code, rec] : back.Records)
+            codes.push_back(code);
+        return codes;
+    };
+    TStream system, arm1, arm2;
+    vehicles.VehiclesToStream(&system, -1, 3, foMain, nullptr, rtAll);
+    vehicles.VehiclesToStream(&arm1, 12, 3, foMain, nullptr, rtAll);
+    vehicles.VehiclesToStream(&arm2, 12, 7, foMain, nullptr, rtAll);
+    EXPECT_EQ(keys(system), (std::vector<int32_t>{-100}));
+    EXPECT_EQ(keys(arm1), (std::vector<int32_t>{-100, 41, 43}));
+    EXPECT_EQ(keys(arm2), (std::vector<int32_t>{-100, 43}));
+    TTblVehicle empty;
+    TStream none;
+    empty.VehiclesToStream(&none, 12, 3, foMain, nullptr, rtAll);
+    EXPECT_EQ(none.Size(), 0);
+
+    TCodes contracts{99};
+    EXPECT_EQ(vehicles.GetContractsForComp(12, 7, &contracts), 2);
+    EXPECT_EQ(contracts, (TCodes{-1, 2}));
+    EXPECT_EQ(vehicles.GetContractsForComp(-1, 7, &contracts), 0);
+    EXPECT_TRUE(contracts.empty());
 }
 
 TEST_F(VehicleTest, ContractVehiclesCarryTheirDeletedFlag)
