@@ -39,6 +39,7 @@ TCSettings* TCData::Settings = nullptr;
 TTblDKladr* TCData::TblDKladr = nullptr;
 TDMResources* TCData::CStyle = nullptr;
 bool TCData::inited_ = false;
+bool TCData::madeStyles_ = false;
 
 void TCData::Init()
 {
@@ -54,6 +55,7 @@ void TCData::Init()
     if (!CStyle && g_parts) {
         CStyle = g_parts->CreateStyles();
         g_parts->CreatePopup();
+        madeStyles_ = true;
     }
 
     TGenericData::Init();
@@ -112,10 +114,11 @@ void TCData::DeInit()
     TCSocket::DeInit();
     TGenericData::DeInit();
 
-    if (CStyle && g_parts) {
+    if (madeStyles_ && g_parts) {
         g_parts->FreePopup();
         g_parts->FreeStyles(CStyle);
     }
+    madeStyles_ = false;
     CStyle = nullptr;
     Free(IniParam);
 

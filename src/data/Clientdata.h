@@ -80,4 +80,5 @@ public:
 private:
     static void PreloadStreets();
     static bool inited_;
+    static bool madeStyles_;
 };
