@@ -60,8 +60,18 @@ public:
     bool ShowMaximizedOnShow() const { return showMaximized_; }
 
     int ModalResult() const { return modalResult_; }
+    // A result other than mrNone ends a modal show, unless CloseQuery refuses: then the result
+    // goes back to mrNone and the form stays.
     void SetModalResult(int r);
     int ShowModal();
+    bool IsModal() const { return modalLoop_ != nullptr; }
+
+    // Asked before a modal show ends or the form is closed; false keeps it open.
+    virtual bool CloseQuery() { return true; }
+
+    // Enter works the default button and Escape the cancel button, as a dialog's buttons do.
+    class QAbstractButton* DefaultButton = nullptr;
+    class QAbstractButton* CancelButton = nullptr;
 
 signals:
     void Activated();
@@ -71,6 +81,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // The close box ends a modal show with mrCancel.
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void TrackNormal();
