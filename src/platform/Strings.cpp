@@ -40,3 +40,11 @@ void TStrings::SetText(const UnicodeString& text)
         Add(line);
     EndUpdate();
 }
+
+int TStrings::IndexOf(const UnicodeString& text) const
+{
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].text == text)
+            return int(i);
+    return -1;
+}
