@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 const UnicodeString DefaultTileUrl = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
@@ -287,6 +288,11 @@ void TCustomGMMap::ZoomToPoints(const std::vector<TLatLng>& points, int maxZoom)
     }
 }
 
+bool TCustomGMMap::Ping(int token)
+{
+    return Exec(QStringLiteral("Ping"), QJsonObject{{"Token", token}});
+}
+
 void TCustomGMMap::SetRealMaxZoom(int maxZoom)
 {
     Exec(QStringLiteral("SetRealMaxZoom"), QJsonArray{maxZoom});
@@ -385,6 +391,11 @@ void TCustomGMMap::PageEvent(const QJsonObject& event)
         MapEventHandled();
         if (OnMapTypeChanged)
             OnMapTypeChanged(this, mapType_);
+    } else if (type == QLatin1String("pong")) {
+        qint64 token = 0;
+        double time = 0;
+        if (ReadInt(event, "token", INT_MIN, INT_MAX, token) && ReadFinite(event, "time", time) && OnPong)
+            OnPong(this, int(token), time);
     } else if (type == QLatin1String("click")) {
         TLatLng where;
         if (!ReadLatLng(event, where))

@@ -174,6 +174,11 @@ public:
     std::function<void(TCustomGMMap* sender, const TLatLngBounds& bounds)> OnBoundsChanged;
     std::function<void(TCustomGMMap* sender, const TLatLng& where)> OnClick;
 
+    // Asks the page to answer once it has applied every command sent before; the answer carries the
+    // page's clock (ms since the epoch). False when nothing could be sent.
+    bool Ping(int token);
+    std::function<void(TCustomGMMap* sender, int token, double pageTimeMs)> OnPong;
+
     const std::vector<TGMCollectionBase*>& LinkedComponents() const { return linked_; }
 
     // IMapPageEvents

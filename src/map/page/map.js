@@ -1,0 +1,465 @@
+// The map page: draws the program's map objects with Leaflet. Commands arrive through the web
+// channel as a JSON list of [function, arguments] and run in order; events go back as JSON.
+// Objects are found by their collection's list id and their item key, which never changes.
+"use strict";
+
+var MirvaleMap = (function () {
+    var DEFAULT_MAX_ZOOM = 21;
+    var map = null;
+    var bridge = null;
+    var lists = {};
+    var baseLayers = [];
+
+    function send(event) {
+        if (bridge)
+            bridge.pageEvent(JSON.stringify(event));
+    }
+
+    function requireMap() {
+        if (!map)
+            throw new Error("map is null");
+    }
+
+    function listOf(id, kind) {
+        var l = lists[id];
+        if (!l) {
+            l = { kind: kind, objects: new Map() };
+            lists[id] = l;
+        }
+        return l;
+    }
+
+    function find(listId, key) {
+        var l = lists[listId];
+        return l ? l.objects.get(key) || null : null;
+    }
+
+    function escapeText(text) {
+        var d = document.createElement("div");
+        d.textContent = String(text || "");
+        return d.innerHTML;
+    }
+
+    function reportView() {
+        if (!map)
+            return;
+        var b = map.getBounds(), c = map.getCenter();
+        send({ type: "view", zoom: map.getZoom(), south: b.getSouth(), west: b.getWest(),
+               north: b.getNorth(), east: b.getEast(), lat: c.lat, lng: c.lng });
+    }
+
+    function objectEvent(o, name, e) {
+        var ll = o.layer.getLatLng ? o.layer.getLatLng() : e.latlng;
+        var ctrl = !!(e && e.originalEvent && e.originalEvent.ctrlKey);
+        send({ type: "object", list: o.list, key: o.key, event: name, lat: ll.lat, lng: ll.lng, ctrl: ctrl });
+    }
+
+    // ---- info windows ------------------------------------------------------------------------
+
+    function popupOptions(p, anchorLift) {
+        var offset = (p.IWPixelOffW || p.IWPixelOffH) ? [p.IWPixelOffW, 7 + p.IWPixelOffH] : [0, 7];
+        offset[1] -= anchorLift || 0;
+        return { maxWidth: p.IWMaxW > 0 ? p.IWMaxW : 100000, minWidth: 10, autoPan: !p.IWDisAutopan,
+                 autoClose: false, closeOnClick: false, offset: offset };
+    }
+
+    function windowOf(o) {
+        if (o.kind === "infowindow")
+            return o.popup;
+        if (!o.popup) {
+            o.popup = L.popup(popupOptions(o.p, o.p.OffsetY));
+            o.popup.setContent(o.p.IWContent);
+        }
+        return o.popup;
+    }
+
+    function isOpen(popup) {
+        return !!popup && popup.isOpen();
+    }
+
+    function openWindow(o) {
+        var popup = windowOf(o);
+        var content = o.kind === "infowindow" ? o.p.IWContent : o.p.IWContent;
+        if (!content)
+            return;
+        popup.setLatLng(o.kind === "marker" ? o.layer.getLatLng() : [o.p.Lat, o.p.Lng]);
+        map.openPopup(popup);
+    }
+
+    function closeAllWindows() {
+        Object.keys(lists).forEach(function (id) {
+            lists[id].objects.forEach(function (o) {
+                if (isOpen(o.popup))
+                    map.closePopup(o.popup);
+            });
+        });
+    }
+
+    function openClose(o) {
+        var popup = windowOf(o);
+        if (o.p.CloseOther)
+            closeAllWindows();
+        if (isOpen(popup))
+            map.closePopup(popup);
+        else
+            openWindow(o);
+    }
+
+    function makeInfoWindow(p) {
+        requireMap();
+        var l = listOf(p.List, "infowindow");
+        var o = l.objects.get(p.Key);
+        if (o && isOpen(o.popup))
+            map.closePopup(o.popup);
+        if (!o) {
+            o = { kind: "infowindow", list: p.List, key: p.Key };
+            l.objects.set(p.Key, o);
+        }
+        o.p = p;
+        o.popup = L.popup(popupOptions(p, 0));
+        o.popup.setContent(p.IWContent);
+        o.popup.setLatLng([p.Lat, p.Lng]);
+        if (p.Open)
+            openWindow(o);
+    }
+
+    // ---- markers -----------------------------------------------------------------------------
+
+    function markerIcon(p) {
+        if (!p.Icon)
+            return new L.Icon.Default();
+        return L.icon({ iconUrl: p.Icon, iconSize: null, iconAnchor: [p.OffsetX, p.OffsetY] });
+    }
+
+    function createMarker(o, p) {
+        var m = L.marker([p.Lat, p.Lng], { icon: markerIcon(p), title: p.Title, interactive: p.Click,
+                                           draggable: p.Drag, zIndexOffset: p.ZIndex, keyboard: false,
+                                           riseOnHover: false, autoPan: false });
+        m.on("click", function (e) {
+            openClose(o);
+            objectEvent(o, "click", e);
+        });
+        m.on("contextmenu", function (e) { objectEvent(o, "rightclick", e); });
+        m.on("dragend", function (e) { objectEvent(o, "dragend", e); });
+        o.layer = m;
+    }
+
+    function applyMarker(o, p) {
+        var old = o.p;
+        if (!o.layer || old.Click !== p.Click || old.MarkerStyle !== p.MarkerStyle) {
+            if (o.layer)
+                o.layer.remove();
+            createMarker(o, p);
+            old = null;
+        }
+        var m = o.layer;
+        if (old) {
+            if (old.Lat !== p.Lat || old.Lng !== p.Lng)
+                m.setLatLng([p.Lat, p.Lng]);
+            if (old.Title !== p.Title) {
+                m.options.title = p.Title;
+                if (m._icon)
+                    m._icon.title = p.Title;
+            }
+            if (old.Icon !== p.Icon || old.OffsetX !== p.OffsetX || old.OffsetY !== p.OffsetY)
+                m.setIcon(markerIcon(p));
+            if (old.Drag !== p.Drag) {
+                m.options.draggable = p.Drag;
+                if (m.dragging)
+                    p.Drag ? m.dragging.enable() : m.dragging.disable();
+            }
+            if (old.ZIndex !== p.ZIndex)
+                m.setZIndexOffset(p.ZIndex);
+            if (old.IWContent !== p.IWContent && o.popup) {
+                o.popup.setContent(p.IWContent);
+            }
+        }
+        o.p = p;
+        if (p.Visible && !map.hasLayer(m))
+            m.addTo(map);
+        else if (!p.Visible && map.hasLayer(m))
+            m.remove();
+    }
+
+    function makeMarker(p) {
+        requireMap();
+        var l = listOf(p.List, "marker");
+        var o = l.objects.get(p.Key);
+        if (!o) {
+            o = { kind: "marker", list: p.List, key: p.Key, p: null, layer: null };
+            l.objects.set(p.Key, o);
+        }
+        applyMarker(o, p);
+    }
+
+    // ---- circles and polylines -----------------------------------------------------------------
+
+    function pathStyle(p) {
+        return { color: p.StrokeColor, opacity: p.StrokeOpacity, weight: p.StrokeWeight,
+                 fillColor: p.FillColor, fillOpacity: p.FillOpacity, interactive: p.Click };
+    }
+
+    function applyPath(o, p, create) {
+        if (!o.layer || o.p.Click !== p.Click) {
+            if (o.layer)
+                o.layer.remove();
+            o.layer = create(p);
+            o.layer.on("click", function (e) { objectEvent(o, "click", e); });
+        } else {
+            o.layer.setStyle(pathStyle(p));
+            if (o.kind === "circle") {
+                o.layer.setLatLng([p.Lat, p.Lng]);
+                o.layer.setRadius(p.Radius);
+            } else {
+                o.layer.setLatLngs(p.Points);
+            }
+        }
+        o.p = p;
+        if (p.Visible && !map.hasLayer(o.layer))
+            o.layer.addTo(map);
+        else if (!p.Visible && map.hasLayer(o.layer))
+            o.layer.remove();
+    }
+
+    function makePath(kind, p, create) {
+        requireMap();
+        var l = listOf(p.List, kind);
+        var o = l.objects.get(p.Key);
+        if (!o) {
+            o = { kind: kind, list: p.List, key: p.Key, p: null, layer: null };
+            l.objects.set(p.Key, o);
+        }
+        applyPath(o, p, create);
+    }
+
+    function createCircle(p) {
+        var s = pathStyle(p);
+        s.radius = p.Radius;
+        return L.circle([p.Lat, p.Lng], s);
+    }
+
+    function createPolyline(p) {
+        var s = pathStyle(p);
+        s.fill = false;
+        return L.polyline(p.Points, s);
+    }
+
+    function removeObject(o) {
+        if (o.popup && isOpen(o.popup))
+            map.closePopup(o.popup);
+        if (o.layer)
+            o.layer.remove();
+    }
+
+    var makers = {
+        marker: makeMarker,
+        infowindow: makeInfoWindow,
+        circle: function (p) { makePath("circle", p, createCircle); },
+        polyline: function (p) { makePath("polyline", p, createPolyline); }
+    };
+
+    // ---- the page functions ------------------------------------------------------------------
+
+    var commands = {
+        CreateMap: function (a) {
+            if (map)
+                return;
+            var el = document.getElementById("map");
+            el.style.background = a.Background;
+            map = L.map(el, { center: [a.Lat, a.Lng], zoom: a.Zoom, maxZoom: DEFAULT_MAX_ZOOM, minZoom: 0,
+                              zoomControl: false, attributionControl: true, fadeAnimation: false,
+                              zoomAnimation: false, markerZoomAnimation: false });
+            map.attributionControl.setPrefix(false);
+            L.control.zoom({ position: "topleft", zoomInTitle: "Приблизить", zoomOutTitle: "Отдалить" })
+                .addTo(map);
+            L.control.scale({ position: "bottomleft", imperial: false }).addTo(map);
+            var named = {}, chosen = null;
+            (a.Tiles || []).forEach(function (t) {
+                var layer = L.tileLayer(t.Url, { maxNativeZoom: t.MaxZoom, maxZoom: DEFAULT_MAX_ZOOM,
+                                                 attribution: escapeText(t.Attribution) });
+                layer.mapType = t.MapType;
+                baseLayers.push(layer);
+                named[escapeText(t.Name)] = layer;
+                if (t.MapType === a.MapType || !chosen)
+                    chosen = t.MapType === a.MapType ? layer : chosen || layer;
+            });
+            if (chosen)
+                chosen.addTo(map);
+            if (baseLayers.length > 1)
+                L.control.layers(named, null, { position: "topleft", collapsed: true }).addTo(map);
+            map.on("moveend", reportView);
+            map.on("baselayerchange", function (e) { send({ type: "maptype", mapType: e.layer.mapType }); });
+            map.on("click", function (e) { send({ type: "click", lat: e.latlng.lat, lng: e.latlng.lng }); });
+            reportView();
+        },
+        SetZoom: function (a) { requireMap(); map.setZoom(a.Zoom); },
+        SetMapType: function (a) {
+            requireMap();
+            var layer = baseLayers.find(function (l) { return l.mapType === a.MapType; });
+            if (!layer || map.hasLayer(layer))
+                return;
+            baseLayers.forEach(function (l) { l.remove(); });
+            layer.addTo(map);
+        },
+        MakeMarker: makeMarker,
+        MakeInfoWindow: makeInfoWindow,
+        MakeCircle: makers.circle,
+        MakePolyline: makers.polyline,
+        InfoWindowOpenClose: function (a) {
+            var o = find(a.List, a.Key);
+            if (!o)
+                return -1;
+            openClose(o);
+            return 0;
+        },
+        InfoWindowSetVisible: function (a) {
+            var o = find(a.List, a.Key);
+            if (!o)
+                return -1;
+            var popup = windowOf(o);
+            if (isOpen(popup) && !a.Visible)
+                map.closePopup(popup);
+            else if (!isOpen(popup) && a.Visible)
+                openWindow(o);
+            return 0;
+        },
+        // Replaces the page's objects of one collection by the given items, updating those it has.
+        SyncObjects: function (a) {
+            requireMap();
+            var l = listOf(a.List, a.Kind);
+            var keep = new Set();
+            var make = makers[a.Kind];
+            a.Items.forEach(function (p) {
+                p.List = a.List;
+                keep.add(p.Key);
+                make(p);
+            });
+            l.objects.forEach(function (o, key) {
+                if (!keep.has(key)) {
+                    removeObject(o);
+                    l.objects.delete(key);
+                }
+            });
+        },
+        DeleteObject: function (a) {
+            var l = lists[a.List];
+            var o = l && l.objects.get(a.Key);
+            if (!o)
+                return;
+            removeObject(o);
+            l.objects.delete(a.Key);
+        },
+        DeleteObjects: function (a) {
+            var l = lists[a.List];
+            if (!l)
+                return;
+            l.objects.forEach(removeObject);
+            delete lists[a.List];
+        },
+        MapZoomToPoints: function (a) {
+            var points = a[0] || [], maxZoom = a[1];
+            if (!points.length || !map)
+                return;
+            var bounds = L.latLngBounds(points);
+            map.setMaxZoom(maxZoom > 0 ? maxZoom : DEFAULT_MAX_ZOOM);
+            map.fitBounds(bounds, { padding: [24, 24], animate: false });
+            reportView();
+        },
+        SetRealMaxZoom: function (a) {
+            if (map)
+                map.setMaxZoom(a[0] > 0 ? a[0] : DEFAULT_MAX_ZOOM);
+        },
+        // Answers once every command before it has been applied.
+        Ping: function (a) {
+            send({ type: "pong", token: a.Token, time: performance.timeOrigin + performance.now() });
+        }
+    };
+
+    function run(json) {
+        var list;
+        try {
+            list = JSON.parse(json);
+        } catch (e) {
+            return;
+        }
+        list.forEach(function (c) {
+            var f = Object.prototype.hasOwnProperty.call(commands, c[0]) ? commands[c[0]] : null;
+            if (!f)
+                return;
+            try {
+                f(c[1]);
+            } catch (e) {
+                console.error(c[0] + ": " + e.message);
+            }
+        });
+    }
+
+    // A description of what the page shows, for the checks of tests and the demo.
+    function describe() {
+        var out = { zoom: map ? map.getZoom() : -1, maxZoom: map ? map.getMaxZoom() : -1,
+                    markers: [], windows: [], circles: [], polylines: [] };
+        if (!map)
+            return out;
+        var c = map.getCenter(), b = map.getBounds();
+        out.center = [c.lat, c.lng];
+        out.bounds = [b.getSouth(), b.getWest(), b.getNorth(), b.getEast()];
+        var origin = document.getElementById("map").getBoundingClientRect();
+        Object.keys(lists).forEach(function (id) {
+            lists[id].objects.forEach(function (o) {
+                var d = { list: Number(id), key: o.key };
+                if (o.kind === "marker") {
+                    var m = o.layer, onMap = map.hasLayer(m);
+                    var pt = map.latLngToContainerPoint(m.getLatLng());
+                    d.lat = m.getLatLng().lat;
+                    d.lng = m.getLatLng().lng;
+                    d.visible = onMap;
+                    d.title = m._icon ? m._icon.title : o.p.Title;
+                    d.icon = o.p.Icon;
+                    d.x = pt.x;
+                    d.y = pt.y;
+                    if (onMap && m._icon) {
+                        var r = m._icon.getBoundingClientRect();
+                        d.left = r.left - origin.left;
+                        d.top = r.top - origin.top;
+                        d.width = r.width;
+                        d.height = r.height;
+                    }
+                    d.open = isOpen(o.popup);
+                    out.markers.push(d);
+                } else if (o.kind === "infowindow") {
+                    d.open = isOpen(o.popup);
+                    var el = o.popup.getElement();
+                    var content = el ? el.querySelector(".leaflet-popup-content") : null;
+                    d.text = content ? content.textContent : "";
+                    d.images = content ? content.querySelectorAll("img").length : 0;
+                    out.windows.push(d);
+                } else if (o.kind === "circle") {
+                    d.visible = map.hasLayer(o.layer);
+                    d.radius = o.layer.getRadius();
+                    d.color = o.layer.options.color;
+                    d.lat = o.layer.getLatLng().lat;
+                    d.lng = o.layer.getLatLng().lng;
+                    out.circles.push(d);
+                } else {
+                    d.visible = map.hasLayer(o.layer);
+                    d.points = o.layer.getLatLngs().length;
+                    out.polylines.push(d);
+                }
+            });
+        });
+        return out;
+    }
+
+    function start() {
+        new QWebChannel(qt.webChannelTransport, function (channel) {
+            bridge = channel.objects.mapBridge;
+            bridge.commands.connect(run);
+            bridge.pageReady();
+        });
+    }
+
+    L.Icon.Default.imagePath = "leaflet/images/";
+    return { start: start, describe: describe, run: run };
+})();
+
+window.addEventListener("load", MirvaleMap.start);
