@@ -103,7 +103,7 @@ TDirectionsResult TStraightLineRouter::Compute(const TDirectionsRequest& request
     for (size_t i = 1; i < r.OverviewPath.size(); ++i) {
         const TLatLng& a = r.OverviewPath[i - 1];
         const TLatLng& b = r.OverviewPath[i];
-        r.Legs.push_back({a, b, GetEarthDistance(a.Lat, a.Lng, b.Lat, b.Lng)});
+        r.Legs.push_back({a, b, 1000 * GetEarthDistance(a.Lat, a.Lng, b.Lat, b.Lng)});
     }
     return r;
 }
