@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWebChannel>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -106,7 +107,11 @@ TMapView::TMapView(QWidget* parent) : QWebEngineView(parent)
     page->setWebChannel(channel_);
     setPage(page);
     setContextMenuPolicy(Qt::NoContextMenu);
-    connect(page, &QWebEnginePage::loadStarted, this, &TMapView::OnLoadStarted);
+    // A refused navigation also reports a start: only a load of the allowed page replaces the page.
+    connect(page, &QWebEnginePage::loadingChanged, this, [this, page](const QWebEngineLoadingInfo& info) {
+        if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && SameUrl(info.url(), page->allowed))
+            OnLoadStarted();
+    });
     connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] { OnLoadStarted(); });
 }
 

@@ -125,10 +125,15 @@ var MirvaleMap = (function () {
 
     // ---- markers -----------------------------------------------------------------------------
 
+    // An icon image at its own size; a fresh element each time, so no size of an earlier icon stays.
+    var OwnIcon = L.Icon.extend({
+        createIcon: function () { return L.Icon.prototype.createIcon.call(this, null); }
+    });
+
     function markerIcon(p) {
         if (!p.Icon)
             return new L.Icon.Default();
-        return L.icon({ iconUrl: p.Icon, iconSize: null, iconAnchor: [p.OffsetX, p.OffsetY] });
+        return new OwnIcon({ iconUrl: p.Icon, iconSize: null, iconAnchor: [p.OffsetX, p.OffsetY] });
     }
 
     function createMarker(o, p) {

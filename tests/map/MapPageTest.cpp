@@ -1,0 +1,358 @@
+// The map page itself, in Qt WebEngine: what the components send must show as intended, and what the
+// operator does on the page must come back to them.
+#include "common/StyleTable.h"
+#include "map/GMCircle.h"
+#include "map/GMInfoWindow.h"
+#include "map/GMMarker.h"
+#include "map/GMPolyline.h"
+#include "map/Maphelper.h"
+#include "platform/MapView.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QWebEnginePage>
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication* App()
+{
+    static QApplication* app = [] {
+        PrepareMapEngine();
+        static int argc = 1;
+        static char arg0[] = "mirvale-map-test";
+        static char* argv[] = {arg0, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return app;
+}
+
+bool WaitFor(const std::function<bool()>& done, int limitMs = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < limitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Empty when the browser can show a page at all; else why not (the tests then skip).
+QString EngineProblem()
+{
+    static const QString problem = []() -> QString {
+        if (!qEnvironmentVariableIsEmpty("MIRVALE_MAP_NO_DISPLAY"))
+            return qEnvironmentVariable("MIRVALE_MAP_NO_DISPLAY");
+        App();
+        QWebEngineView probe;
+        bool finished = false;
+        QObject::connect(&probe, &QWebEngineView::loadFinished, [&](bool) { finished = true; });
+        probe.setHtml(QStringLiteral("<p>probe</p>"));
+        QVariant two;
+        if (WaitFor([&] { return finished; }))
+            probe.page()->runJavaScript(QStringLiteral("1+1"), [&](const QVariant& v) { two = v; });
+        if (!WaitFor([&] { return two.isValid(); }))
+            return QStringLiteral("Qt WebEngine does not run scripts in this environment");
+        return QString();
+    }();
+    return problem;
+}
+
+class MapPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString problem = EngineProblem();
+        if (!problem.isEmpty())
+            GTEST_SKIP() << "Qt WebEngine cannot start: " << problem.toStdString();
+        view = std::make_unique<TMapView>();
+        view->resize(800, 600);
+        view->show();
+        map.TileLayers.clear();
+        map.SetZoom(12);
+        map.OnPong = [this](TCustomGMMap*, int token, double) { pong = token; };
+        for (TGMCollectionBase* c : std::initializer_list<TGMCollectionBase*>{&markers, &windows, &circles, &lines})
+            c->SetMap(&map);
+        map.SetWebBrowser(view.get());
+    }
+    void TearDown() override
+    {
+        map.SetWebBrowser(nullptr);
+        view.reset();
+    }
+    void Open()
+    {
+        map.SetActive(true);
+        ASSERT_TRUE(WaitFor([&] { return map.PageLoaded(); })) << "the map page did not become ready";
+        Sync();
+    }
+    // Returns once the page has applied every command sent so far and its answers have been handled.
+    void Sync()
+    {
+        const int token = ++lastToken;
+        ASSERT_TRUE(map.Ping(token));
+        ASSERT_TRUE(WaitFor([&] { return pong == token; }));
+    }
+    QVariant Eval(const QString& script)
+    {
+        QVariant result;
+        bool done = false;
+        view->Evaluate(script, [&](const QVariant& v) {
+            result = v;
+            done = true;
+        });
+        EXPECT_TRUE(WaitFor([&] { return done; }));
+        return result;
+    }
+    QVariantMap Describe() { return Eval(QStringLiteral("MirvaleMap.describe()")).toMap(); }
+    static QVariantMap ByKey(const QVariantList& list, quint64 key)
+    {
+        for (const QVariant& v : list)
+            if (v.toMap().value("key").toULongLong() == key)
+                return v.toMap();
+        return {};
+    }
+    QPoint MarkerPoint(const TMarker* m)
+    {
+        const QVariantMap d = ByKey(Describe().value("markers").toList(), m->Key());
+        return QPoint(int(d.value("x").toDouble()), int(d.value("y").toDouble()));
+    }
+
+    TGMMap map;
+    TGMMarker markers;
+    TGMInfoWindow windows;
+    TGMCircle circles;
+    TGMPolyline lines;
+    std::unique_ptr<TMapView> view;
+    int pong = 0;
+    int lastToken = 0;
+};
+
+TEST_F(MapPageTest, IconsSitOnThePositionByTheirAnchor)
+{
+    Open();
+    TMarker* centred = markers.Add(55.76, 37.64, QStringLiteral("centred"));
+    centred->SetIcon(QStringLiteral("C:\\Program\\Bin\\..\\Resources\\Images\\IconCar.PNG"));
+    centred->SetOffsetX(18);
+    centred->SetOffsetY(18);
+    TMarker* corner = markers.Add(55.75, 37.60, QStringLiteral("corner"));
+    corner->SetIcon(QStringLiteral("IconPoint.PNG"));
+    Sync();
+    // Images load after the command ran; wait until both icons have their size.
+    ASSERT_TRUE(WaitFor([&] {
+        const QVariantList ms = Describe().value("markers").toList();
+        return ms.size() == 2 && ms[0].toMap().value("width").toDouble() == 36 &&
+               ms[1].toMap().value("width").toDouble() == 36;
+    }));
+    const QVariantList ms = Describe().value("markers").toList();
+    const QVariantMap c = ByKey(ms, centred->Key());
+    EXPECT_NEAR(c.value("left").toDouble(), c.value("x").toDouble() - 18, 1);
+    EXPECT_NEAR(c.value("top").toDouble(), c.value("y").toDouble() - 18, 1);
+    EXPECT_EQ(c.value("title").toString(), "centred");
+    EXPECT_EQ(c.value("icon").toString(), "qrc:/map/icons/IconCar.PNG");
+    const QVariantMap k = ByKey(ms, corner->Key());
+    EXPECT_NEAR(k.value("left").toDouble(), k.value("x").toDouble(), 1);
+    EXPECT_NEAR(k.value("top").toDouble(), k.value("y").toDouble(), 1);
+
+    // Moving and hiding are applied to the same object.
+    centred->SetLat(55.7);
+    corner->SetVisible(false);
+    Sync();
+    const QVariantList after = Describe().value("markers").toList();
+    EXPECT_DOUBLE_EQ(ByKey(after, centred->Key()).value("lat").toDouble(), 55.7);
+    EXPECT_FALSE(ByKey(after, corner->Key()).value("visible").toBool());
+}
+
+TEST_F(MapPageTest, InfoWindowsShowOutsideTextAsTextAndSeveralStayOpen)
+{
+    Open();
+    const QString hostile = QStringLiteral("<img src=x onerror=\"window.pwned=1\">");
+    TInfoWindow* a = windows.Add(55.76, 37.64);
+    a->AutoOpen = false;
+    a->SetVisible(false);
+    a->SetHTMLContent(GetVehicleInfoHtml(hostile, QStringLiteral("<b>model</b>"), QString()));
+    TInfoWindow* b = windows.Add(55.74, 37.60);
+    b->AutoOpen = false;
+    b->SetVisible(false);
+    // Content is HTML by design; even so the page runs no inline script from it.
+    b->SetHTMLContent(QStringLiteral("<i>raw</i><img id=probe src=x onerror=\"window.pwned2=1\">"));
+    TInfoWindow* empty = windows.Add(55.75, 37.62, QString());
+    empty->AutoOpen = false;
+    a->SetVisible(true);
+    b->SetVisible(true);
+    empty->SetVisible(true);
+    Sync();
+    ASSERT_TRUE(WaitFor([&] { return Eval("document.getElementById('probe') && "
+                                          "document.getElementById('probe').complete").toBool(); }));
+    Sync();
+    const QVariantList ws = Describe().value("windows").toList();
+    const QVariantMap da = ByKey(ws, a->Key()), db = ByKey(ws, b->Key()), de = ByKey(ws, empty->Key());
+    EXPECT_TRUE(da.value("open").toBool());
+    EXPECT_TRUE(db.value("open").toBool());
+    EXPECT_FALSE(de.value("open").toBool()); // empty content never opens...
+    EXPECT_TRUE(empty->IsVisible());        // ...but the belief is kept
+    EXPECT_EQ(da.value("text").toString(), hostile + QStringLiteral("<b>model</b>"));
+    EXPECT_EQ(da.value("images").toInt(), 0);
+    EXPECT_EQ(db.value("text").toString(), "raw");
+    EXPECT_EQ(Eval("typeof window.pwned + typeof window.pwned2").toString(), "undefinedundefined");
+
+    // A new content closes the window on the page; SetVisible opens it again.
+    a->SetHTMLContent(QStringLiteral("new"));
+    Sync();
+    EXPECT_FALSE(ByKey(Describe().value("windows").toList(), a->Key()).value("open").toBool());
+    a->SetVisible(true);
+    Sync();
+    EXPECT_TRUE(ByKey(Describe().value("windows").toList(), a->Key()).value("open").toBool());
+}
+
+TEST_F(MapPageTest, ZoomToPointsNeverZoomsInPastTheCapAndTheCapIsLiftedAfterwards)
+{
+    Open();
+    TMarker* m1 = markers.Add(55.7500, 37.6000);
+    TMarker* m2 = markers.Add(55.7504, 37.6004);
+    m1->Active = m2->Active = true;
+    markers.ZoomToPoints(true, 12);
+    Sync();
+    Sync(); // the view event of the fit made the map lift its cap
+    QVariantMap d = Describe();
+    EXPECT_LE(d.value("zoom").toInt(), 12);
+    EXPECT_EQ(map.GetZoom(), d.value("zoom").toInt());
+    EXPECT_EQ(d.value("maxZoom").toInt(), 21);
+
+    TMarker* far1 = markers.Add(55.0, 36.0);
+    TMarker* far2 = markers.Add(56.5, 39.5);
+    markers.ZoomToPoints(false, -1);
+    Sync();
+    d = Describe();
+    EXPECT_LT(d.value("zoom").toInt(), 10);
+    for (const TMarker* m : {m1, m2, far1, far2})
+        EXPECT_TRUE(map.MapLatLngBoundsContains(m->Position()));
+}
+
+TEST_F(MapPageTest, ClicksWithTheControlKeyRightClicksAndDragsComeBack)
+{
+    Open();
+    TMarker* a = markers.Add(55.76, 37.64, QStringLiteral("a"));
+    TMarker* b = markers.Add(55.74, 37.58, QStringLiteral("b"));
+    for (TMarker* m : {a, b}) {
+        m->SetIcon(QStringLiteral("IconCar.PNG"));
+        m->SetOffsetX(18);
+        m->SetOffsetY(18);
+    }
+    b->SetDraggable(true);
+    Sync();
+    ASSERT_TRUE(WaitFor([&] { return ByKey(Describe().value("markers").toList(), b->Key()).value("width") == 36; }));
+
+    struct Hit {
+        int index;
+        TMarker* marker;
+        bool control;
+    };
+    std::vector<Hit> clicks, rights, drags;
+    markers.OnClick = [&](TGMMarker*, const TLatLng&, int i, TMarker* m, bool c) { clicks.push_back({i, m, c}); };
+    markers.OnRightClick = [&](TGMMarker*, const TLatLng&, int i, TMarker* m, bool c) { rights.push_back({i, m, c}); };
+    markers.OnDragEnd = [&](TGMMarker*, const TLatLng&, int i, TMarker* m, bool c) { drags.push_back({i, m, c}); };
+    QWidget* input = view->focusProxy();
+    ASSERT_NE(input, nullptr);
+
+    QTest::mouseClick(input, Qt::LeftButton, Qt::ControlModifier, MarkerPoint(b));
+    ASSERT_TRUE(WaitFor([&] { return clicks.size() == 1; }));
+    EXPECT_EQ(clicks[0].index, 1);
+    EXPECT_EQ(clicks[0].marker, b);
+    EXPECT_TRUE(clicks[0].control);
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, MarkerPoint(a));
+    ASSERT_TRUE(WaitFor([&] { return clicks.size() == 2; }));
+    EXPECT_EQ(clicks[1].marker, a);
+    EXPECT_FALSE(clicks[1].control);
+    QTest::mouseClick(input, Qt::RightButton, Qt::NoModifier, MarkerPoint(a));
+    ASSERT_TRUE(WaitFor([&] { return rights.size() == 1; }));
+    EXPECT_EQ(rights[0].marker, a);
+
+    const QPoint from = MarkerPoint(b);
+    const QPoint to = from + QPoint(60, 40);
+    QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 10; ++i) {
+        QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 10, input->mapToGlobal(from + (to - from) * i / 10),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(input, &move);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(input, Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(WaitFor([&] { return drags.size() == 1; }));
+    EXPECT_EQ(drags[0].marker, b);
+    EXPECT_LT(b->Position().Lat, 55.74);
+    EXPECT_GT(b->Position().Lng, 37.58);
+    // The page already shows it there: the component took the place without sending it back.
+    Sync();
+    const QVariantMap shown = ByKey(Describe().value("markers").toList(), b->Key());
+    EXPECT_DOUBLE_EQ(shown.value("lat").toDouble(), b->Position().Lat);
+}
+
+TEST_F(MapPageTest, WhatWasDrawnBeforeThePageWasReadyAppearsWhenItIs)
+{
+    map.SetActive(true); // the page is loading now
+    markers.SetAutoUpdate(false);
+    for (int i = 0; i < 300; ++i)
+        markers.Add(55.6 + i * 0.001, 37.5 + i * 0.001, QString::number(i))->SetIcon(QStringLiteral("IconBus.PNG"));
+    markers.SetAutoUpdate(true);
+    markers.Delete(150);
+    TInfoWindow* w = windows.Add(55.7, 37.6, QStringLiteral("open"));
+    w->AutoOpen = false;
+    w->SetVisible(true);
+    TCircle* c = circles.Add(55.7, 37.6, 960);
+    c->SetStrokeColor(2105552);
+    lines.Add()->AddLinePoint(55.6, 37.5);
+    markers.ZoomToPoints(false, 11);
+    ASSERT_FALSE(map.PageLoaded());
+    ASSERT_TRUE(WaitFor([&] { return map.PageLoaded(); }));
+    Sync();
+    const QVariantMap d = Describe();
+    const QVariantList ms = d.value("markers").toList();
+    ASSERT_EQ(ms.size(), 299);
+    EXPECT_TRUE(ByKey(ms, markers[150]->Key()).value("title") == "151");
+    EXPECT_TRUE(ByKey(d.value("windows").toList(), w->Key()).value("open").toBool());
+    ASSERT_EQ(d.value("circles").toList().size(), 1);
+    EXPECT_EQ(d.value("circles").toList()[0].toMap().value("color").toString(), "#D02020");
+    EXPECT_EQ(d.value("polylines").toList().size(), 1);
+    EXPECT_LE(d.value("zoom").toInt(), 11);
+}
+
+TEST_F(MapPageTest, DeletingInTheMiddleRemovesExactlyThatMarker)
+{
+    Open();
+    TMarker* a = markers.Add(55.71, 37.61, QStringLiteral("a"));
+    markers.Add(55.72, 37.62, QStringLiteral("b"));
+    TMarker* c = markers.Add(55.73, 37.63, QStringLiteral("c"));
+    Sync();
+    markers.Delete(1);
+    c->SetTitle(QStringLiteral("c2")); // index 1 now
+    Sync();
+    const QVariantList ms = Describe().value("markers").toList();
+    ASSERT_EQ(ms.size(), 2);
+    EXPECT_DOUBLE_EQ(ByKey(ms, a->Key()).value("lat").toDouble(), 55.71);
+    EXPECT_EQ(ByKey(ms, a->Key()).value("title").toString(), "a");
+    EXPECT_DOUBLE_EQ(ByKey(ms, c->Key()).value("lat").toDouble(), 55.73);
+    EXPECT_EQ(ByKey(ms, c->Key()).value("title").toString(), "c2");
+    markers.Clear();
+    Sync();
+    EXPECT_TRUE(Describe().value("markers").toList().isEmpty());
+}
+
+TEST_F(MapPageTest, ThePageCannotNavigateOpenWindowsOrReadFiles)
+{
+    Open();
+    Eval(QStringLiteral("window.open('https://example.com/'); location.href = 'https://example.com/'; 1"));
+    Eval(QStringLiteral("location.href = 'file:///etc/hostname'; 1"));
+    Eval(QStringLiteral("var s = document.createElement('script'); s.src = 'https://example.com/x.js';"
+                        "document.head.appendChild(s); 1"));
+    Sync();
+    EXPECT_TRUE(map.PageLoaded());
+    EXPECT_EQ(view->url().scheme(), "qrc");
+    const QString r = Eval(QStringLiteral(
+        "new Promise(function(ok){ fetch('file:///etc/hostname').then(function(){ok('read')},"
+        "function(){ok('refused')}); })")).toString();
+    EXPECT_NE(r, "read");
+    EXPECT_EQ(Eval(QStringLiteral("typeof L")).toString(), "object");
+}
+
+} // namespace
