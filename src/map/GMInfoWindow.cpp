@@ -45,6 +45,8 @@ void TInfoWindow::OpenClose()
     if (owner && owner->CanSend())
         owner->Map()->Exec(QStringLiteral("InfoWindowOpenClose"),
                            QJsonObject{{"List", owner->ListId()}, {"Key", double(Key())}});
+    else if (owner)
+        owner->NoteChange(this, false);
     FVisible = !FVisible;
 }
 
@@ -55,6 +57,8 @@ void TInfoWindow::SetVisible(bool value)
         owner->Map()->Exec(QStringLiteral("InfoWindowSetVisible"),
                            QJsonObject{{"Visible", value ? 1 : 0}, {"List", owner->ListId()},
                                        {"Key", double(Key())}});
+    else if (owner)
+        owner->NoteChange(this, false);
     FVisible = value;
 }
 

@@ -83,9 +83,9 @@ int TLinkedComponent::Index() const
     return collection_ ? collection_->IndexOf(this) : -1;
 }
 
-bool TLinkedComponent::SendSelf()
+bool TLinkedComponent::SendSelf(bool positionOnly)
 {
-    return collection_ && collection_->SendItem(this);
+    return collection_ && collection_->SendItem(this, positionOnly);
 }
 
 TGMCollectionBase::TGMCollectionBase(const QString& pageFunction, const QString& kind)
@@ -109,6 +109,7 @@ void TGMCollectionBase::SetMap(TCustomGMMap* map)
     }
     map_ = map;
     listId_ = -1;
+    Unsynced();
     if (map_) {
         listId_ = map_->Link(this);
         SendAll();
@@ -153,8 +154,12 @@ TLinkedComponent* TGMCollectionBase::ItemAt(int index) const
 void TGMCollectionBase::Delete(int index)
 {
     TLinkedComponent* item = ItemAt(index);
-    if (CanSend())
+    if (CanSend()) {
         map_->Exec(QStringLiteral("DeleteObject"), QJsonObject{{"List", listId_}, {"Key", double(item->key_)}});
+    } else if (synced_) {
+        dirty_.remove(item->key_);
+        deleted_.push_back(item->key_);
+    }
     byKey_.remove(item->key_);
     items_.erase(items_.begin() + index);
 }
@@ -163,6 +168,8 @@ void TGMCollectionBase::Clear()
 {
     if (CanSend())
         map_->Exec(QStringLiteral("DeleteObjects"), QJsonObject{{"List", listId_}});
+    else
+        Unsynced();
     byKey_.clear();
     items_.clear();
 }
@@ -173,13 +180,68 @@ void TGMCollectionBase::SetAutoUpdate(bool value)
         return;
     autoUpdate_ = value;
     if (value)
-        SendAll();
+        SendChanges();
 }
 
-bool TGMCollectionBase::SendItem(TLinkedComponent* item)
+void TGMCollectionBase::Unsynced()
+{
+    synced_ = false;
+    dirty_.clear();
+    deleted_.clear();
+}
+
+void TGMCollectionBase::NoteChange(const TLinkedComponent* item, bool positionOnly)
+{
+    if (!synced_)
+        return;
+    auto it = dirty_.find(item->key_);
+    if (it == dirty_.end())
+        dirty_.insert(item->key_, !positionOnly);
+    else if (!positionOnly)
+        it.value() = true;
+}
+
+bool TGMCollectionBase::SendChanges()
 {
     if (!CanSend())
         return false;
+    if (!synced_)
+        return SendAll();
+    QJsonArray items;
+    QJsonArray moves;
+    TLatLng pos;
+    for (const auto& item : items_) {
+        auto it = dirty_.constFind(item->key_);
+        if (it == dirty_.cend())
+            continue;
+        if (!it.value() && PositionOf(*item, pos)) {
+            moves.append(double(item->key_));
+            moves.append(map_->RoundCoord(pos.Lat));
+            moves.append(map_->RoundCoord(pos.Lng));
+            continue;
+        }
+        QJsonObject p = Payload(*item, true);
+        p.insert(QStringLiteral("Key"), double(item->key_));
+        items.append(p);
+    }
+    QJsonArray deleted;
+    for (quint64 key : deleted_)
+        deleted.append(double(key));
+    dirty_.clear();
+    deleted_.clear();
+    if (items.isEmpty() && moves.isEmpty() && deleted.isEmpty())
+        return true;
+    return map_->Exec(QStringLiteral("UpdateObjects"), QJsonObject{{"List", listId_}, {"Kind", kind_},
+                                                                   {"Items", items}, {"Moves", moves},
+                                                                   {"Deleted", deleted}});
+}
+
+bool TGMCollectionBase::SendItem(TLinkedComponent* item, bool positionOnly)
+{
+    if (!CanSend()) {
+        NoteChange(item, positionOnly);
+        return false;
+    }
     QJsonObject p = Payload(*item, false);
     p.insert(QStringLiteral("List"), listId_);
     p.insert(QStringLiteral("Key"), double(item->key_));
@@ -198,7 +260,8 @@ bool TGMCollectionBase::SendAll()
     }
     map_->Exec(QStringLiteral("SyncObjects"),
                QJsonObject{{"List", listId_}, {"Kind", kind_}, {"Items", items}});
-    AfterSendAll();
+    Unsynced();
+    synced_ = true;
     return true;
 }
 
@@ -223,7 +286,7 @@ void TCustomGMMap::SetWebBrowser(IMapPage* page)
     if (page_)
         page_->SetEvents(nullptr);
     page_ = page;
-    pageReady_ = false;
+    PageLoadStarted();
     if (page_) {
         page_->SetEvents(this);
         if (active_)
@@ -236,7 +299,7 @@ void TCustomGMMap::SetActive(bool value)
     if (value == active_)
         return;
     active_ = value;
-    pageReady_ = false;
+    PageLoadStarted();
     hasPendingZoom_ = false;
     if (!page_)
         return;
@@ -288,9 +351,9 @@ void TCustomGMMap::ZoomToPoints(const std::vector<TLatLng>& points, int maxZoom)
     }
 }
 
-bool TCustomGMMap::Ping(int token)
+bool TCustomGMMap::Ping(int token, bool afterDrawing)
 {
-    return Exec(QStringLiteral("Ping"), QJsonObject{{"Token", token}});
+    return Exec(QStringLiteral("Ping"), QJsonObject{{"Token", token}, {"Frame", afterDrawing}});
 }
 
 void TCustomGMMap::SetRealMaxZoom(int maxZoom)
@@ -330,6 +393,8 @@ void TCustomGMMap::Unlink(TGMCollectionBase* collection)
 void TCustomGMMap::PageLoadStarted()
 {
     pageReady_ = false;
+    for (TGMCollectionBase* c : linked_)
+        c->Unsynced();
 }
 
 void TCustomGMMap::PageReady()

@@ -61,9 +61,9 @@ public:
     TGMCollectionBase* Collection() const { return collection_; }
 
 protected:
-    // Sends this item to the page; false when it was not sent.
-    bool SendSelf();
-    virtual void AfterSend() {}
+    // Sends this item to the page; false when it was not sent (the collection then notes the change
+    // for its next update). positionOnly: nothing but the position changed.
+    bool SendSelf(bool positionOnly = false);
 
 private:
     friend class TGMCollectionBase;
@@ -87,8 +87,8 @@ public:
     void Delete(int index);
     void Clear();
 
-    // Off: changes stay here. Switching it on sends the whole collection to the page as one command
-    // (the page then holds exactly this collection's items).
+    // Off: changes stay here. Switching it on sends what changed meanwhile as one command, or the
+    // whole collection when the page may not hold it (the page then holds exactly these items).
     bool AutoUpdate() const { return autoUpdate_; }
     void SetAutoUpdate(bool value);
 
@@ -100,6 +100,8 @@ public:
 
     // The map replays every collection when its page becomes ready.
     bool SendAll();
+    // Notes a change that could not be sent, for the next update.
+    void NoteChange(const TLinkedComponent* item, bool positionOnly);
     // An event of the page about one of this collection's objects, already checked.
     virtual void HandleObjectEvent(int index, const QString& event, const TLatLng& where, bool control) {}
 
@@ -108,9 +110,9 @@ protected:
     TLinkedComponent* ItemAt(int index) const;
     // whole: the item goes to the page as part of the whole collection.
     virtual QJsonObject Payload(const TLinkedComponent& item, bool whole) const = 0;
-    // Page commands that follow the whole collection (e.g. opening windows).
-    virtual void AfterSendAll() {}
-    bool SendItem(TLinkedComponent* item);
+    // The position of an item whose position alone may travel in the compact form; false: never.
+    virtual bool PositionOf(const TLinkedComponent& item, TLatLng& position) const { return false; }
+    bool SendItem(TLinkedComponent* item, bool positionOnly = false);
 
 private:
     friend class TLinkedComponent;
@@ -120,6 +122,12 @@ private:
     TCustomGMMap* map_ = nullptr;
     int listId_ = -1;
     bool autoUpdate_ = true;
+    // The page holds this collection as it was at the last send; only then can changes go as a delta.
+    bool synced_ = false;
+    QHash<quint64, bool> dirty_; // key -> more than the position changed
+    std::vector<quint64> deleted_;
+    bool SendChanges();
+    void Unsynced();
     std::vector<std::unique_ptr<TLinkedComponent>> items_;
     QHash<quint64, TLinkedComponent*> byKey_;
 };
@@ -175,8 +183,9 @@ public:
     std::function<void(TCustomGMMap* sender, const TLatLng& where)> OnClick;
 
     // Asks the page to answer once it has applied every command sent before; the answer carries the
-    // page's clock (ms since the epoch). False when nothing could be sent.
-    bool Ping(int token);
+    // page's clock (ms since the epoch); afterDrawing: once the browser has also drawn the result.
+    // False when nothing could be sent.
+    bool Ping(int token, bool afterDrawing = false);
     std::function<void(TCustomGMMap* sender, int token, double pageTimeMs)> OnPong;
 
     const std::vector<TGMCollectionBase*>& LinkedComponents() const { return linked_; }

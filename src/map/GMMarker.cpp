@@ -101,8 +101,11 @@ void TCustomMarker::SetOffsetY(int v)
 
 void TCustomMarker::SetPosition(const TLatLng& v)
 {
-    if (Change(position_, v))
-        Changed(&TGMMarker::OnPositionChange);
+    if (position_ == v)
+        return;
+    position_ = v;
+    SendSelf(true);
+    Changed(&TGMMarker::OnPositionChange);
 }
 
 void TCustomMarker::Assign(const TCustomMarker& s)
@@ -181,6 +184,12 @@ QJsonObject TGMMarker::Payload(const TLinkedComponent& item, bool whole) const
         {"OffsetX", m.OffsetX()},
         {"OffsetY", m.OffsetY()},
     };
+}
+
+bool TGMMarker::PositionOf(const TLinkedComponent& item, TLatLng& position) const
+{
+    position = static_cast<const TMarker&>(item).Position();
+    return true;
 }
 
 void TGMMarker::HandleObjectEvent(int index, const QString& event, const TLatLng& where, bool control)

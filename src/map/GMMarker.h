@@ -136,4 +136,5 @@ public:
 
 protected:
     QJsonObject Payload(const TLinkedComponent& item, bool whole) const override;
+    bool PositionOf(const TLinkedComponent& item, TLatLng& position) const override;
 };

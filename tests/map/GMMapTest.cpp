@@ -68,25 +68,72 @@ TEST_F(MapTest, SettersSendChangedValuesOnlyAndFireTheirEvents)
     EXPECT_FALSE(p.contains("Active"));
 }
 
-TEST_F(MapTest, AutoUpdateOffHoldsChangesAndOnSendsTheWholeCollectionAsOneCommand)
+TEST_F(MapTest, AutoUpdateOffHoldsChangesAndOnSendsThemAsOneCommand)
 {
+    TMarker* moved = markers.Add(1, 1);
+    TMarker* retitled = markers.Add(2, 2);
+    TMarker* gone = markers.Add(3, 3);
+    markers.Add(4, 4); // unchanged: not sent again
+    page.posted.clear();
+
     markers.SetAutoUpdate(false);
-    for (int i = 0; i < 50; ++i) {
-        TMarker* m = markers.Add(55 + i * 0.01, 37);
-        m->SetTitle(QString::number(i));
-        m->SetLat(56);
-    }
-    markers.Delete(10);
+    moved->SetLat(1.5);
+    moved->SetLng(1.25);
+    retitled->SetLat(2.5);
+    retitled->SetTitle(QStringLiteral("t"));
+    const quint64 goneKey = gone->Key();
+    markers.Delete(2);
+    for (int i = 0; i < 30; ++i)
+        markers.Add(10 + i, 10)->SetTitle(QString::number(i));
+    markers.Delete(5); // an item added while off, gone again
     EXPECT_TRUE(page.posted.empty());
+
     markers.SetAutoUpdate(true);
-    ASSERT_EQ(page.Functions(), QStringList({"SyncObjects"}));
+    ASSERT_EQ(page.Functions(), QStringList({"UpdateObjects"}));
     const QJsonObject a = page.posted[0].Args.toObject();
     EXPECT_EQ(a["List"].toInt(), markers.ListId());
     EXPECT_EQ(a["Kind"].toString(), "marker");
+    // A marker that only moved travels as key, latitude, longitude.
+    EXPECT_EQ(a["Moves"].toArray(), (QJsonArray{double(moved->Key()), 1.5, 1.25}));
     const QJsonArray items = a["Items"].toArray();
-    ASSERT_EQ(items.size(), 49);
-    EXPECT_EQ(items[10].toObject()["Title"].toString(), "11");
-    EXPECT_EQ(items[10].toObject()["Lat"].toDouble(), 56);
+    ASSERT_EQ(items.size(), 30);
+    EXPECT_EQ(items[0].toObject()["Key"].toDouble(), double(retitled->Key()));
+    EXPECT_EQ(items[0].toObject()["Title"].toString(), "t");
+    EXPECT_EQ(items[0].toObject()["Lat"].toDouble(), 2.5);
+    EXPECT_EQ(items[1].toObject()["Title"].toString(), "0");
+    EXPECT_EQ(items[2].toObject()["Title"].toString(), "1");
+    EXPECT_EQ(items[3].toObject()["Title"].toString(), "3"); // "2" was deleted before it was ever sent
+    ASSERT_EQ(a["Deleted"].toArray().size(), 2);
+    EXPECT_EQ(a["Deleted"].toArray()[0].toDouble(), double(goneKey));
+
+    // Nothing changed: nothing sent.
+    page.posted.clear();
+    markers.SetAutoUpdate(false);
+    markers.SetAutoUpdate(true);
+    EXPECT_TRUE(page.posted.empty());
+}
+
+TEST_F(MapTest, AfterAPageReloadOrAClearTheWholeCollectionIsSent)
+{
+    markers.Add(1, 1);
+    markers.SetAutoUpdate(false);
+    markers.Items(0)->SetLat(2);
+    // The page was loaded again while the collection held its changes back.
+    map.PageLoadStarted();
+    page.BecomeReady();
+    EXPECT_EQ(page.Functions().count("SyncObjects"), 1); // the info windows, still sending
+    page.posted.clear();
+    markers.SetAutoUpdate(true);
+    ASSERT_EQ(page.Functions(), QStringList({"SyncObjects"}));
+    EXPECT_EQ(page.posted[0].Args.toObject()["Items"].toArray()[0].toObject()["Lat"].toDouble(), 2);
+
+    page.posted.clear();
+    markers.SetAutoUpdate(false);
+    markers.Clear();
+    markers.Add(5, 5);
+    markers.SetAutoUpdate(true);
+    ASSERT_EQ(page.Functions(), QStringList({"SyncObjects"}));
+    EXPECT_EQ(page.posted[0].Args.toObject()["Items"].toArray().size(), 1);
 }
 
 TEST_F(MapTest, DeletingInTheMiddleRemovesThatObjectByItsKeyAndLeavesTheOthersKeys)
@@ -239,9 +286,9 @@ TEST_F(MapTest, InfoWindowVisibilityIsKeptWhetherOrNotThePageIsReached)
     EXPECT_FALSE(w->IsVisible());
     w->SetVisible(true);
     EXPECT_TRUE(page.posted.empty());
-    // The whole collection goes back with the believed state, so open windows stay open.
+    // The window goes back with the believed state, so it opens again.
     windows.SetAutoUpdate(true);
-    ASSERT_EQ(page.Functions(), QStringList({"SyncObjects"}));
+    ASSERT_EQ(page.Functions(), QStringList({"UpdateObjects"}));
     EXPECT_TRUE(page.posted[0].Args.toObject()["Items"].toArray()[0].toObject()["Open"].toBool());
 
     w->AutoOpen = true;

@@ -346,6 +346,33 @@ var MirvaleMap = (function () {
                 }
             });
         },
+        // What changed in one collection since its last send: new or changed items, moved markers
+        // as [key, lat, lng, ...], deleted keys.
+        UpdateObjects: function (a) {
+            requireMap();
+            var l = listOf(a.List, a.Kind);
+            a.Deleted.forEach(function (key) {
+                var o = l.objects.get(key);
+                if (o) {
+                    removeObject(o);
+                    l.objects.delete(key);
+                }
+            });
+            var make = makers[a.Kind];
+            a.Items.forEach(function (p) {
+                p.List = a.List;
+                make(p);
+            });
+            var m = a.Moves;
+            for (var i = 0; i + 2 < m.length; i += 3) {
+                var o = l.objects.get(m[i]);
+                if (!o || o.kind !== "marker")
+                    continue;
+                o.p.Lat = m[i + 1];
+                o.p.Lng = m[i + 2];
+                o.layer.setLatLng([o.p.Lat, o.p.Lng]);
+            }
+        },
         DeleteObject: function (a) {
             var l = lists[a.List];
             var o = l && l.objects.get(a.Key);
@@ -374,9 +401,16 @@ var MirvaleMap = (function () {
             if (map)
                 map.setMaxZoom(a[0] > 0 ? a[0] : DEFAULT_MAX_ZOOM);
         },
-        // Answers once every command before it has been applied.
+        // Answers once every command before it has been applied; with Frame set, once the browser has
+        // also drawn the result.
         Ping: function (a) {
-            send({ type: "pong", token: a.Token, time: performance.timeOrigin + performance.now() });
+            function answer() {
+                send({ type: "pong", token: a.Token, time: performance.timeOrigin + performance.now() });
+            }
+            if (a.Frame)
+                requestAnimationFrame(function () { requestAnimationFrame(answer); });
+            else
+                answer();
         }
     };
 
