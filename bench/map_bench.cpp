@@ -1,7 +1,8 @@
 // 5,000 markers on the map page, all moved once: the time from the first C++ call to the page
 // having applied the move (measured on the page's clock), for a batched update (AutoUpdate off,
 // move, on: one command) against one page message per marker. Also the time until the browser has
-// drawn the result. Median of repeated runs, alternating the two ways in one process.
+// drawn the result, for markers on the page's canvas and for markers as elements of their own.
+// Median of repeated runs, alternating the two ways in one process.
 //   xvfb-run -a bench/map_bench [markers] [runs]
 #include "map/GMMarker.h"
 #include "platform/MapView.h"
@@ -93,9 +94,6 @@ int main(int argc, char** argv)
     // Returns {applied, drawn} in ms from the first call.
     const auto measure = [&](bool batched) {
         view.SetBatched(batched);
-        view.Evaluate("window.__parse=0;window.__run=0", nullptr);
-        sync(false);
-        QElapsedTimer cpp; cpp.start();
         const double t0 = NowMs();
         if (batched) {
             markers.SetAutoUpdate(false);
@@ -104,33 +102,37 @@ int main(int argc, char** argv)
         } else {
             moveAll();
         }
-        const double cppMs = cpp.nsecsElapsed() / 1e6;
         const double applied = sync(false) - t0;
-        view.Evaluate("[window.__parse, window.__run]", [=](const QVariant& v) {
-            std::printf("%s cpp %.1f parse %.1f run %.1f applied %.1f\n", batched ? "B" : "S", cppMs,
-                        v.toList().value(0).toDouble(), v.toList().value(1).toDouble(), applied);
-        });
         const double drawn = sync(true) - t0;
         view.SetBatched(true);
         return std::pair{applied, drawn};
     };
 
-    std::vector<double> batchedApplied, batchedDrawn, singleApplied, singleDrawn;
-    measure(true); // warm up both paths
-    measure(false);
-    for (int r = 0; r < runs; ++r) {
-        auto b = measure(true);
-        auto s = measure(false);
-        batchedApplied.push_back(b.first);
-        batchedDrawn.push_back(b.second);
-        singleApplied.push_back(s.first);
-        singleDrawn.push_back(s.second);
+    // Optimized markers are drawn together on the page's canvas; the others are elements of their own.
+    for (bool optimized : {true, false}) {
+        markers.SetAutoUpdate(false);
+        for (int i = 0; i < markers.Count(); ++i)
+            markers.Items(i)->SetOptimized(optimized);
+        markers.SetAutoUpdate(true);
+        sync(true);
+        std::vector<double> batchedApplied, batchedDrawn, singleApplied, singleDrawn;
+        measure(true); // warm up both paths
+        measure(false);
+        for (int r = 0; r < runs; ++r) {
+            auto b = measure(true);
+            auto s = measure(false);
+            batchedApplied.push_back(b.first);
+            batchedDrawn.push_back(b.second);
+            singleApplied.push_back(s.first);
+            singleDrawn.push_back(s.second);
+        }
+        const double ba = Median(batchedApplied), bd = Median(batchedDrawn);
+        const double sa = Median(singleApplied), sd = Median(singleDrawn);
+        std::printf("%d markers, %s, median of %d runs\n", count, optimized ? "canvas" : "DOM icons", runs);
+        std::printf("  batched (one command):      applied %8.1f ms, drawn %8.1f ms\n", ba, bd);
+        std::printf("  one page call per marker:   applied %8.1f ms, drawn %8.1f ms\n", sa, sd);
+        std::printf("  ratio per-marker / batched: applied %.1fx, drawn %.1fx\n", sa / ba, sd / bd);
+        std::fflush(stdout);
     }
-    const double ba = Median(batchedApplied), bd = Median(batchedDrawn);
-    const double sa = Median(singleApplied), sd = Median(singleDrawn);
-    std::printf("%d markers, DOM icons, median of %d runs\n", count, runs);
-    std::printf("  batched (one command):      applied %8.1f ms, drawn %8.1f ms\n", ba, bd);
-    std::printf("  one page call per marker:   applied %8.1f ms, drawn %8.1f ms\n", sa, sd);
-    std::printf("  ratio per-marker / batched: applied %.1fx, drawn %.1fx\n", sa / ba, sd / bd);
     return 0;
 }

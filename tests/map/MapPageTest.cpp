@@ -16,17 +16,30 @@
 
 namespace {
 
+QApplication* application = nullptr;
+
 QApplication* App()
 {
-    static QApplication* app = [] {
+    if (!application) {
         PrepareMapEngine();
         static int argc = 1;
         static char arg0[] = "mirvale-map-test";
         static char* argv[] = {arg0, nullptr};
-        return new QApplication(argc, argv);
-    }();
-    return app;
+        application = new QApplication(argc, argv);
+    }
+    return application;
 }
+
+// The browser shuts down with the application object: it must end before the process does.
+class AppEnvironment : public ::testing::Environment {
+public:
+    void TearDown() override
+    {
+        delete application;
+        application = nullptr;
+    }
+};
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 bool WaitFor(const std::function<bool()>& done, int limitMs = 30000)
 {
@@ -87,10 +100,10 @@ protected:
         Sync();
     }
     // Returns once the page has applied every command sent so far and its answers have been handled.
-    void Sync()
+    void Sync(bool drawn = false)
     {
         const int token = ++lastToken;
-        ASSERT_TRUE(map.Ping(token));
+        ASSERT_TRUE(map.Ping(token, drawn));
         ASSERT_TRUE(WaitFor([&] { return pong == token; }));
     }
     QVariant Eval(const QString& script)
@@ -131,36 +144,56 @@ protected:
 TEST_F(MapPageTest, IconsSitOnThePositionByTheirAnchor)
 {
     Open();
+    // Optimized markers are drawn on the page's canvas: look at its pixels. The dot of IconPoint
+    // fills the middle of its 36 x 36 image; the corners are transparent.
     TMarker* centred = markers.Add(55.76, 37.64, QStringLiteral("centred"));
-    centred->SetIcon(QStringLiteral("C:\\Program\\Bin\\..\\Resources\\Images\\IconCar.PNG"));
+    centred->SetIcon(QStringLiteral("C:\\Program\\Bin\\..\\Resources\\Images\\IconPoint.PNG"));
     centred->SetOffsetX(18);
     centred->SetOffsetY(18);
-    TMarker* corner = markers.Add(55.75, 37.60, QStringLiteral("corner"));
+    TMarker* corner = markers.Add(55.74, 37.58, QStringLiteral("corner"));
     corner->SetIcon(QStringLiteral("IconPoint.PNG"));
+    // An element marker (not optimized) follows the same anchor.
+    TMarker* element = markers.Add(55.75, 37.70, QStringLiteral("element"));
+    element->SetOptimized(false);
+    element->SetIcon(QStringLiteral("IconCar.PNG"));
+    element->SetOffsetX(18);
+    element->SetOffsetY(18);
     Sync();
-    // Images load after the command ran; wait until both icons have their size.
     ASSERT_TRUE(WaitFor([&] {
         const QVariantList ms = Describe().value("markers").toList();
-        return ms.size() == 2 && ms[0].toMap().value("width").toDouble() == 36 &&
-               ms[1].toMap().value("width").toDouble() == 36;
+        return ms.size() == 3 && ms[0].toMap().value("width").toDouble() == 36 &&
+               ms[2].toMap().value("width").toDouble() == 36;
     }));
+    Sync(true);
     const QVariantList ms = Describe().value("markers").toList();
+    const auto alpha = [&](const QVariantMap& d, double dx, double dy) {
+        return Eval(QStringLiteral("MirvaleMap.alphaAt(%1, %2)")
+                        .arg(d.value("x").toDouble() + dx).arg(d.value("y").toDouble() + dy)).toInt();
+    };
     const QVariantMap c = ByKey(ms, centred->Key());
-    EXPECT_NEAR(c.value("left").toDouble(), c.value("x").toDouble() - 18, 1);
-    EXPECT_NEAR(c.value("top").toDouble(), c.value("y").toDouble() - 18, 1);
-    EXPECT_EQ(c.value("title").toString(), "centred");
-    EXPECT_EQ(c.value("icon").toString(), "qrc:/map/icons/IconCar.PNG");
+    EXPECT_TRUE(c.value("canvas").toBool());
+    EXPECT_EQ(c.value("icon").toString(), "qrc:/map/icons/IconPoint.PNG");
+    EXPECT_GT(alpha(c, 0, 0), 200);   // the dot is on the position
+    EXPECT_EQ(alpha(c, -16, -16), 0); // the image's corner is up and left of it
     const QVariantMap k = ByKey(ms, corner->Key());
-    EXPECT_NEAR(k.value("left").toDouble(), k.value("x").toDouble(), 1);
-    EXPECT_NEAR(k.value("top").toDouble(), k.value("y").toDouble(), 1);
+    EXPECT_EQ(alpha(k, 1, 1), 0);     // anchor 0, 0: the transparent corner is on the position
+    EXPECT_GT(alpha(k, 18, 18), 200); // and the dot 18 pixels right and down of it
+    const QVariantMap e = ByKey(ms, element->Key());
+    EXPECT_FALSE(e.value("canvas").toBool());
+    EXPECT_NEAR(e.value("left").toDouble(), e.value("x").toDouble() - 18, 1);
+    EXPECT_NEAR(e.value("top").toDouble(), e.value("y").toDouble() - 18, 1);
+    EXPECT_EQ(e.value("title").toString(), "element");
 
-    // Moving and hiding are applied to the same object.
+    // Moving and hiding change the same object.
     centred->SetLat(55.7);
     corner->SetVisible(false);
-    Sync();
+    Sync(true);
     const QVariantList after = Describe().value("markers").toList();
-    EXPECT_DOUBLE_EQ(ByKey(after, centred->Key()).value("lat").toDouble(), 55.7);
+    const QVariantMap moved = ByKey(after, centred->Key());
+    EXPECT_DOUBLE_EQ(moved.value("lat").toDouble(), 55.7);
+    EXPECT_GT(alpha(moved, 0, 0), 200);
     EXPECT_FALSE(ByKey(after, corner->Key()).value("visible").toBool());
+    EXPECT_EQ(alpha(k, 18, 18), 0);
 }
 
 TEST_F(MapPageTest, InfoWindowsShowOutsideTextAsTextAndSeveralStayOpen)
@@ -239,9 +272,13 @@ TEST_F(MapPageTest, ClicksWithTheControlKeyRightClicksAndDragsComeBack)
         m->SetOffsetX(18);
         m->SetOffsetY(18);
     }
-    b->SetDraggable(true);
+    b->SetDraggable(true); // a dragged marker is an element of its own, a the canvas's
     Sync();
-    ASSERT_TRUE(WaitFor([&] { return ByKey(Describe().value("markers").toList(), b->Key()).value("width") == 36; }));
+    ASSERT_TRUE(WaitFor([&] {
+        const QVariantList ms = Describe().value("markers").toList();
+        return ByKey(ms, a->Key()).value("width") == 36 && ByKey(ms, b->Key()).value("width") == 36;
+    }));
+    Sync(true);
 
     struct Hit {
         int index;

@@ -49,7 +49,7 @@ var MirvaleMap = (function () {
     }
 
     function objectEvent(o, name, e) {
-        var ll = o.layer.getLatLng ? o.layer.getLatLng() : e.latlng;
+        var ll = o.kind === "marker" ? markerLatLng(o) : e.latlng;
         var ctrl = !!(e && e.originalEvent && e.originalEvent.ctrlKey);
         send({ type: "object", list: o.list, key: o.key, event: name, lat: ll.lat, lng: ll.lng, ctrl: ctrl });
     }
@@ -82,7 +82,7 @@ var MirvaleMap = (function () {
         var content = o.kind === "infowindow" ? o.p.IWContent : o.p.IWContent;
         if (!content)
             return;
-        popup.setLatLng(o.kind === "marker" ? o.layer.getLatLng() : [o.p.Lat, o.p.Lng]);
+        popup.setLatLng(o.kind === "marker" ? markerLatLng(o) : [o.p.Lat, o.p.Lng]);
         map.openPopup(popup);
     }
 
@@ -123,6 +123,142 @@ var MirvaleMap = (function () {
             openWindow(o);
     }
 
+    // ---- optimized markers: drawn together on one canvas -------------------------------------
+
+    // Moving thousands of markers then costs one redraw in the next frame instead of thousands of
+    // element updates. Markers that are dragged or not optimized stay elements of their own.
+    var images = {};
+
+    function imageOf(url) {
+        var img = images[url];
+        if (!img) {
+            img = new Image();
+            img.onload = function () { canvasLayer.schedule(); };
+            img.src = url;
+            images[url] = img;
+        }
+        return img;
+    }
+
+    var CanvasMarkers = L.Layer.extend({
+        initialize: function () {
+            this._items = new Set();
+            this._frame = null;
+        },
+        onAdd: function (m) {
+            this._canvas = L.DomUtil.create("canvas", "mirvale-canvas-markers", m.getPane("markerPane"));
+            this._canvas.style.pointerEvents = "none";
+            this._ctx = this._canvas.getContext("2d");
+            m.on("moveend zoomend resize viewreset", this._reset, this);
+            this._reset();
+        },
+        onRemove: function (m) {
+            m.off("moveend zoomend resize viewreset", this._reset, this);
+            L.DomUtil.remove(this._canvas);
+        },
+        add: function (o) { this._items.add(o); this.schedule(); },
+        remove: function (o) { if (this._items.delete(o)) this.schedule(); },
+        has: function (o) { return this._items.has(o); },
+        schedule: function () {
+            if (!this._frame && this._map)
+                this._frame = L.Util.requestAnimFrame(this._redraw, this);
+        },
+        _reset: function () {
+            var size = this._map.getSize(), pad = size.multiplyBy(0.5).round();
+            this._origin = this._map.containerPointToLayerPoint(pad.multiplyBy(-1)).round();
+            var w = size.x + 2 * pad.x, h = size.y + 2 * pad.y, ratio = window.devicePixelRatio || 1;
+            L.DomUtil.setPosition(this._canvas, this._origin);
+            this._canvas.width = w * ratio;
+            this._canvas.height = h * ratio;
+            this._canvas.style.width = w + "px";
+            this._canvas.style.height = h + "px";
+            this._ratio = ratio;
+            this._redraw();
+        },
+        _redraw: function () {
+            if (this._frame) {
+                L.Util.cancelAnimFrame(this._frame);
+                this._frame = null;
+            }
+            var ctx = this._ctx, r = this._ratio, origin = this._origin, m = this._map;
+            ctx.setTransform(r, 0, 0, r, 0, 0);
+            ctx.clearRect(0, 0, this._canvas.width, this._canvas.height);
+            this._items.forEach(function (o) {
+                var img = imageOf(o.iconUrl);
+                if (!img.complete || !img.naturalWidth)
+                    return;
+                var pt = m.latLngToLayerPoint(o.latlng);
+                ctx.drawImage(img, Math.round(pt.x - origin.x - o.anchor[0]), Math.round(pt.y - origin.y - o.anchor[1]));
+            });
+        },
+        // The topmost clickable marker under a container point, or null.
+        hit: function (point) {
+            var found = null, m = this._map;
+            this._items.forEach(function (o) {
+                if (!o.p.Click)
+                    return;
+                var img = imageOf(o.iconUrl);
+                var pt = m.latLngToContainerPoint(o.latlng);
+                var x = point.x - (pt.x - o.anchor[0]), y = point.y - (pt.y - o.anchor[1]);
+                if (x >= 0 && y >= 0 && x < img.naturalWidth && y < img.naturalHeight)
+                    found = o;
+            });
+            return found;
+        },
+        // Opacity 0..255 of the drawn canvas at a container point.
+        alphaAt: function (point) {
+            var lp = this._map.containerPointToLayerPoint(point);
+            var x = Math.round((lp.x - this._origin.x) * this._ratio), y = Math.round((lp.y - this._origin.y) * this._ratio);
+            this._redraw();
+            return this._ctx.getImageData(x, y, 1, 1).data[3];
+        }
+    });
+    var canvasLayer = new CanvasMarkers();
+
+    function onCanvas(p) {
+        return p.Optimize && !p.Drag;
+    }
+
+    function canvasIcon(o, p) {
+        o.iconUrl = p.Icon || (L.Icon.Default.imagePath + "marker-icon.png");
+        o.anchor = p.Icon ? [p.OffsetX, p.OffsetY] : [12, 41];
+    }
+
+    function markerLatLng(o) {
+        return o.canvas ? o.latlng : o.layer.getLatLng();
+    }
+
+    function markerShown(o) {
+        return o.canvas ? canvasLayer.has(o) : map.hasLayer(o.layer);
+    }
+
+    function moveMarker(o, lat, lng) {
+        if (o.canvas) {
+            o.latlng = L.latLng(lat, lng);
+            if (canvasLayer.has(o))
+                canvasLayer.schedule();
+        } else {
+            o.layer.setLatLng([lat, lng]);
+        }
+    }
+
+    function removeMarker(o) {
+        if (o.canvas)
+            canvasLayer.remove(o);
+        else if (o.layer)
+            o.layer.remove();
+    }
+
+    function canvasEvent(e, name) {
+        var o = canvasLayer.hit(e.containerPoint);
+        if (!o)
+            return false;
+        if (name === "click")
+            openClose(o);
+        objectEvent(o, name, e);
+        return true;
+    }
+
     // ---- markers -----------------------------------------------------------------------------
 
     // An icon image at its own size; a fresh element each time, so no size of an earlier icon stays.
@@ -151,14 +287,25 @@ var MirvaleMap = (function () {
 
     function applyMarker(o, p) {
         var old = o.p;
-        if (!o.layer || old.Click !== p.Click || old.MarkerStyle !== p.MarkerStyle) {
-            if (o.layer)
-                o.layer.remove();
-            createMarker(o, p);
+        if (!old || old.Click !== p.Click || old.MarkerStyle !== p.MarkerStyle || onCanvas(old) !== onCanvas(p)) {
+            removeMarker(o);
+            o.layer = null;
+            o.canvas = onCanvas(p);
+            if (o.canvas) {
+                o.latlng = L.latLng(p.Lat, p.Lng);
+                canvasIcon(o, p);
+            } else {
+                createMarker(o, p);
+            }
             old = null;
         }
-        var m = o.layer;
-        if (old) {
+        if (old && o.canvas) {
+            if (old.Lat !== p.Lat || old.Lng !== p.Lng)
+                o.latlng = L.latLng(p.Lat, p.Lng);
+            canvasIcon(o, p);
+            canvasLayer.schedule();
+        } else if (old) {
+            var m = o.layer;
             if (old.Lat !== p.Lat || old.Lng !== p.Lng)
                 m.setLatLng([p.Lat, p.Lng]);
             if (old.Title !== p.Title) {
@@ -175,15 +322,14 @@ var MirvaleMap = (function () {
             }
             if (old.ZIndex !== p.ZIndex)
                 m.setZIndexOffset(p.ZIndex);
-            if (old.IWContent !== p.IWContent && o.popup) {
-                o.popup.setContent(p.IWContent);
-            }
         }
+        if (old && old.IWContent !== p.IWContent && o.popup)
+            o.popup.setContent(p.IWContent);
         o.p = p;
-        if (p.Visible && !map.hasLayer(m))
-            m.addTo(map);
-        else if (!p.Visible && map.hasLayer(m))
-            m.remove();
+        if (p.Visible && !markerShown(o))
+            o.canvas ? canvasLayer.add(o) : o.layer.addTo(map);
+        else if (!p.Visible && markerShown(o))
+            removeMarker(o);
     }
 
     function makeMarker(p) {
@@ -252,7 +398,9 @@ var MirvaleMap = (function () {
     function removeObject(o) {
         if (o.popup && isOpen(o.popup))
             map.closePopup(o.popup);
-        if (o.layer)
+        if (o.kind === "marker")
+            removeMarker(o);
+        else if (o.layer)
             o.layer.remove();
     }
 
@@ -294,7 +442,17 @@ var MirvaleMap = (function () {
                 L.control.layers(named, null, { position: "topleft", collapsed: true }).addTo(map);
             map.on("moveend", reportView);
             map.on("baselayerchange", function (e) { send({ type: "maptype", mapType: e.layer.mapType }); });
-            map.on("click", function (e) { send({ type: "click", lat: e.latlng.lat, lng: e.latlng.lng }); });
+            canvasLayer.addTo(map);
+            map.on("click", function (e) {
+                if (!canvasEvent(e, "click"))
+                    send({ type: "click", lat: e.latlng.lat, lng: e.latlng.lng });
+            });
+            map.on("contextmenu", function (e) { canvasEvent(e, "rightclick"); });
+            map.on("mousemove", function (e) {
+                var o = canvasLayer.hit(e.containerPoint), el = map.getContainer();
+                el.title = o ? o.p.Title : "";
+                el.style.cursor = o ? "pointer" : "";
+            });
             reportView();
         },
         SetZoom: function (a) { requireMap(); map.setZoom(a.Zoom); },
@@ -370,7 +528,7 @@ var MirvaleMap = (function () {
                     continue;
                 o.p.Lat = m[i + 1];
                 o.p.Lng = m[i + 2];
-                o.layer.setLatLng([o.p.Lat, o.p.Lng]);
+                moveMarker(o, o.p.Lat, o.p.Lng);
             }
         },
         DeleteObject: function (a) {
@@ -447,17 +605,25 @@ var MirvaleMap = (function () {
             lists[id].objects.forEach(function (o) {
                 var d = { list: Number(id), key: o.key };
                 if (o.kind === "marker") {
-                    var m = o.layer, onMap = map.hasLayer(m);
-                    var pt = map.latLngToContainerPoint(m.getLatLng());
-                    d.lat = m.getLatLng().lat;
-                    d.lng = m.getLatLng().lng;
+                    var ll = markerLatLng(o), onMap = markerShown(o);
+                    var pt = map.latLngToContainerPoint(ll);
+                    d.lat = ll.lat;
+                    d.lng = ll.lng;
                     d.visible = onMap;
-                    d.title = m._icon ? m._icon.title : o.p.Title;
+                    d.canvas = !!o.canvas;
                     d.icon = o.p.Icon;
                     d.x = pt.x;
                     d.y = pt.y;
-                    if (onMap && m._icon) {
-                        var r = m._icon.getBoundingClientRect();
+                    d.title = o.p.Title;
+                    if (onMap && o.canvas) {
+                        var img = imageOf(o.iconUrl);
+                        d.left = pt.x - o.anchor[0];
+                        d.top = pt.y - o.anchor[1];
+                        d.width = img.naturalWidth;
+                        d.height = img.naturalHeight;
+                    } else if (onMap && o.layer._icon) {
+                        var r = o.layer._icon.getBoundingClientRect();
+                        d.title = o.layer._icon.title;
                         d.left = r.left - origin.left;
                         d.top = r.top - origin.top;
                         d.width = r.width;
@@ -498,7 +664,11 @@ var MirvaleMap = (function () {
     }
 
     L.Icon.Default.imagePath = "leaflet/images/";
-    return { start: start, describe: describe, run: run };
+    function alphaAt(x, y) {
+        return map ? canvasLayer.alphaAt(L.point(x, y)) : -1;
+    }
+
+    return { start: start, describe: describe, run: run, alphaAt: alphaAt };
 })();
 
 window.addEventListener("load", MirvaleMap.start);
