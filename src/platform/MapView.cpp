@@ -112,7 +112,12 @@ TMapView::TMapView(QWidget* parent) : QWebEngineView(parent)
         if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && SameUrl(info.url(), page->allowed))
             OnLoadStarted();
     });
-    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this] { OnLoadStarted(); });
+    // A crashed page is loaded again, a few times in a row at most.
+    connect(page, &QWebEnginePage::renderProcessTerminated, this, [this, page] {
+        OnLoadStarted();
+        if (SameUrl(page->allowed, MapPageUrl()) && ++crashReloads_ <= 3)
+            QTimer::singleShot(0, this, [this] { LoadPage(); });
+    });
 }
 
 TMapView::~TMapView()
@@ -150,6 +155,7 @@ void TMapView::OnBridgeReady()
     if (!SameUrl(page()->url(), MapPageUrl()))
         return;
     ready_ = true;
+    crashReloads_ = 0;
     if (events_)
         events_->PageReady();
     emit pageReadyChanged(true);

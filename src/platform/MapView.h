@@ -58,6 +58,7 @@ private:
     bool flushScheduled_ = false;
     bool batched_ = true;
     bool ready_ = false;
+    int crashReloads_ = 0;
 };
 
 // The object the page reaches as "mapBridge".

@@ -1,4 +1,5 @@
 #include "FakeMapPage.h"
+#include "link/Regutils.h"
 #include "map/GMCircle.h"
 #include "map/GMInfoWindow.h"
 #include "map/GMMarker.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -385,6 +387,30 @@ TEST(MapPageReady, WhatWasDrawnBeforeThePageWasReadyIsReplayedInOrder)
     page.posted.clear();
     markers.Add(5, 5);
     EXPECT_TRUE(page.posted.empty());
+}
+
+TEST(MapTiles, TheRoadMapDefaultsToThePublicServerAndOnlyWebTemplatesAreUsed)
+{
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    qputenv("MIRVALE_CONFIG_DIR", config.path().toLocal8Bit());
+    std::vector<TTileLayer> layers = ReadTileLayers();
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].MapType, mtROADMAP);
+    EXPECT_EQ(layers[0].Url, DefaultTileUrl);
+
+    const QString section = QStringLiteral("Map");
+    WriteRegStr(section, QStringLiteral("TileUrlRoadmap"), QString()); // no network at all
+    EXPECT_TRUE(ReadTileLayers().empty());
+    WriteRegStr(section, QStringLiteral("TileUrlSatellite"), QStringLiteral("https://sat.example/{z}/{x}/{y}.jpg"));
+    WriteRegStr(section, QStringLiteral("TileUrlTerrain"), QStringLiteral("javascript:alert(1)//{z}{x}{y}"));
+    WriteRegStr(section, QStringLiteral("TileUrlHybrid"), QStringLiteral("https://no-placeholders.example/"));
+    WriteRegStr(section, QStringLiteral("TileAttribution"), QStringLiteral("<b>Sat</b>"));
+    layers = ReadTileLayers();
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].MapType, mtSATELLITE);
+    EXPECT_EQ(layers[0].Attribution, "<b>Sat</b>"); // the page shows it as text
+    qunsetenv("MIRVALE_CONFIG_DIR");
 }
 
 TEST(MapCollections, ACollectionWithoutAMapKeepsItsItemsAndSendsNothing)

@@ -375,6 +375,30 @@ TEST_F(MapPageTest, DeletingInTheMiddleRemovesExactlyThatMarker)
     EXPECT_TRUE(Describe().value("markers").toList().isEmpty());
 }
 
+TEST_F(MapPageTest, MapTypesAreBaseLayersAndAChoiceOnThePageComesBack)
+{
+    // Tile servers on the loopback port 9 answer nothing: the map draws on its plain background.
+    map.TileLayers = {{mtROADMAP, QStringLiteral("http://127.0.0.1:9/road/{z}/{x}/{y}.png"), "<b>Road</b>", 19},
+                      {mtSATELLITE, QStringLiteral("http://127.0.0.1:9/sat/{z}/{x}/{y}.png"), "Sat", 19}};
+    map.SetMapType(mtSATELLITE);
+    Open();
+    const QString layers = QStringLiteral(
+        "Array.from(document.querySelectorAll('.leaflet-control-layers-base label')).map(function(l){"
+        "return l.textContent.trim() + (l.querySelector('input').checked ? '*' : ''); }).join(',')");
+    EXPECT_EQ(Eval(layers).toString(), "Карта,Спутник*");
+    EXPECT_EQ(Eval("document.querySelector('.leaflet-control-attribution').textContent").toString(), "Sat");
+    std::vector<TMapTypeId> changes;
+    map.OnMapTypeChanged = [&](TCustomGMMap*, TMapTypeId t) { changes.push_back(t); };
+    Eval(QStringLiteral("document.querySelectorAll('.leaflet-control-layers-selector')[0].click(); 1"));
+    ASSERT_TRUE(WaitFor([&] { return !changes.empty(); }));
+    EXPECT_EQ(changes[0], mtROADMAP);
+    EXPECT_EQ(map.GetMapType(), mtROADMAP);
+    EXPECT_EQ(Eval("document.querySelector('.leaflet-control-attribution').textContent").toString(), "<b>Road</b>");
+    map.SetMapType(mtSATELLITE);
+    Sync();
+    EXPECT_EQ(Eval(layers).toString(), "Карта,Спутник*");
+}
+
 TEST_F(MapPageTest, ThePageCannotNavigateOpenWindowsOrReadFiles)
 {
     Open();
