@@ -273,6 +273,7 @@ TEST_F(MapPageTest, ClicksWithTheControlKeyRightClicksAndDragsComeBack)
         m->SetOffsetY(18);
     }
     b->SetDraggable(true); // a dragged marker is an element of its own, a the canvas's
+    circles.Add(55.76, 37.64, 2000); // a clickable selection circle under a
     Sync();
     ASSERT_TRUE(WaitFor([&] {
         const QVariantList ms = Describe().value("markers").toList();

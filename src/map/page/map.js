@@ -355,7 +355,11 @@ var MirvaleMap = (function () {
             if (o.layer)
                 o.layer.remove();
             o.layer = create(p);
-            o.layer.on("click", function (e) { objectEvent(o, "click", e); });
+            // A marker drawn on the canvas above a path still takes the click.
+            o.layer.on("click", function (e) {
+                if (!canvasEvent(e, "click"))
+                    objectEvent(o, "click", e);
+            });
         } else {
             o.layer.setStyle(pathStyle(p));
             if (o.kind === "circle") {
