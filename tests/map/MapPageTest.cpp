@@ -305,6 +305,8 @@ TEST_F(MapPageTest, ClicksWithTheControlKeyRightClicksAndDragsComeBack)
     QTest::mouseClick(input, Qt::RightButton, Qt::NoModifier, MarkerPoint(a));
     ASSERT_TRUE(WaitFor([&] { return rights.size() == 1; }));
     EXPECT_EQ(rights[0].marker, a);
+    Sync();
+    EXPECT_EQ(clicks.size(), 2u); // one event per click, also through the circle
 
     const QPoint from = MarkerPoint(b);
     const QPoint to = from + QPoint(60, 40);

@@ -355,9 +355,9 @@ var MirvaleMap = (function () {
             if (o.layer)
                 o.layer.remove();
             o.layer = create(p);
-            // A marker drawn on the canvas above a path still takes the click.
+            // The click goes on to the map, where a marker drawn on the canvas above the path takes it.
             o.layer.on("click", function (e) {
-                if (!canvasEvent(e, "click"))
+                if (!canvasLayer.hit(e.containerPoint))
                     objectEvent(o, "click", e);
             });
         } else {
