@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and the sanitizers and runs each for FUZZ_SECONDS (default 60).
+# Builds the fuzz targets with clang and the sanitizers and runs each for FUZZ_SECONDS when it is set,
+# else for the seconds in fuzz/<target>.seconds, else 60.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-FUZZ_SECONDS=${FUZZ_SECONDS:-60}
 FUZZ_DIR=build-fuzz
 [ -f fuzz/CMakeLists.txt ] && grep -q add_executable fuzz/CMakeLists.txt || { echo "no fuzz targets"; exit 0; }
 CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -15,13 +15,16 @@ for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
     mkdir -p "$corpus"
     seeds="fuzz/corpus/$name"
     [ -d "$seeds" ] || seeds=""
-    echo "fuzzing $name for ${FUZZ_SECONDS}s"
+    seconds=60
+    [ -f "fuzz/$name.seconds" ] && seconds=$(cat "fuzz/$name.seconds")
+    seconds=${FUZZ_SECONDS:-$seconds}
+    echo "fuzzing $name for ${seconds}s"
     # Known crashers are replayed first; then a bounded run. Any crash, sanitizer report or leak fails.
     mapfile -t crashers < <(find "fuzz/regressions/$name" -type f ! -name '.*' 2>/dev/null | sort)
     if [ ${#crashers[@]} -gt 0 ]; then
         "$target" "${crashers[@]}"
     fi
-    "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$FUZZ_DIR/" "$corpus" $seeds 2>&1 | tail -n 3
     test "${PIPESTATUS[0]}" -eq 0
 done

@@ -19,10 +19,18 @@ UnicodeString RouteTypeToStr(int type)
     }
 }
 
-void FillRouteTypes(QStringList& list)
+void FillRouteTypes(TStrings& list)
 {
-    list.clear();
-    list << RouteTypeToStr(0) << RouteTypeToStr(1);
+    list.BeginUpdate();
+    try {
+        list.Clear();
+        list.Add(RouteTypeToStr(0));
+        list.Add(RouteTypeToStr(1));
+    } catch (...) {
+        list.EndUpdate();
+        throw;
+    }
+    list.EndUpdate();
 }
 
 double ZoomToRadius(unsigned zoom)

@@ -3,7 +3,7 @@
 #include "common/Graphics.h"
 #include "map/GMMap.h"
 
-#include <QStringList>
+#include "platform/Strings.h"
 
 class TGMMarker;
 class TMarker;
@@ -11,8 +11,9 @@ class TVehicle;
 
 // 0 "Полилиния", 1 "Маршрут от Google"; any other type raises.
 UnicodeString RouteTypeToStr(int type);
-// The list gets the two route types, so that an item's index is its route type.
-void FillRouteTypes(QStringList& list);
+// The list gets the two route types, within one update bracket, so that an item's index is its
+// route type.
+void FillRouteTypes(TStrings& list);
 
 // The selection circle's radius in metres for a zoom level; 0 outside 5..21.
 double ZoomToRadius(unsigned zoom);

@@ -24,9 +24,25 @@ TEST(Maphelper, RouteTypes)
             EXPECT_EQ(e.Message(), QStringLiteral("Неверный тип прокладываемого маршрута: %1").arg(bad));
         }
     }
-    QStringList list{QStringLiteral("old")};
+    // The list sees one update: a control shows its items once, when the bracket closes.
+    struct TCountingList : TStrings {
+        int ends = 0;
+        int countAtEnd = -1;
+        void EndUpdate() override
+        {
+            TStrings::EndUpdate();
+            ++ends;
+            countAtEnd = Count();
+        }
+    } list;
+    list.Add(QStringLiteral("old"));
     FillRouteTypes(list);
-    EXPECT_EQ(list, QStringList({"Полилиния", "Маршрут от Google"}));
+    ASSERT_EQ(list.Count(), 2);
+    EXPECT_EQ(list.Strings(0), "Полилиния");
+    EXPECT_EQ(list.Strings(1), "Маршрут от Google");
+    EXPECT_EQ(list.ends, 1);
+    EXPECT_EQ(list.countAtEnd, 2);
+    EXPECT_EQ(list.UpdateCount(), 0);
 }
 
 TEST(Maphelper, ZoomToRadius)
