@@ -70,7 +70,8 @@ public:
         if (code != QLatin1String("Ok"))
             return r;
         const QJsonObject route = o.value(QLatin1String("routes")).toArray().first().toObject();
-        for (const QJsonValue& c : route.value(QLatin1String("geometry")).toObject().value(QLatin1String("coordinates")).toArray()) {
+        const QJsonObject geometry = route.value(QLatin1String("geometry")).toObject();
+        for (const QJsonValue& c : geometry.value(QLatin1String("coordinates")).toArray()) {
             const QJsonArray pair = c.toArray();
             const double lng = pair.at(0).toDouble(NAN), lat = pair.at(1).toDouble(NAN);
             if (!std::isfinite(lat) || !std::isfinite(lng) || std::fabs(lat) > 90 || std::fabs(lng) > 180)
@@ -118,8 +119,8 @@ std::shared_ptr<IDirectionsRouter> DefaultDirectionsRouter()
 {
     const QString url = ReadRegStr(QStringLiteral("Map"), QStringLiteral("RouterUrl"), QString()).trimmed();
     const QUrl parsed(url);
-    if (parsed.isValid() && (parsed.scheme() == QLatin1String("https") || parsed.scheme() == QLatin1String("http")) &&
-        !parsed.host().isEmpty())
+    const bool web = parsed.scheme() == QLatin1String("https") || parsed.scheme() == QLatin1String("http");
+    if (parsed.isValid() && web && !parsed.host().isEmpty())
         return std::make_shared<TOsrmRouter>(url.endsWith(QLatin1Char('/')) ? url.chopped(1) : url);
     return std::make_shared<TStraightLineRouter>();
 }

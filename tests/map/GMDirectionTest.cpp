@@ -115,8 +115,12 @@ TEST_F(DirectionTest, AConfiguredRouterIsAskedAndItsAnswerRead)
     EXPECT_EQ(r.Legs[0].DistanceMetres, 1234.5);
 
     // A refusal and a broken answer give a failed status, not a route.
-    for (const QByteArray& answer : {QByteArray(R"({"code":"NoRoute"})"), QByteArray("not json"),
-                                     QByteArray(R"({"code":"Ok","routes":[{"geometry":{"coordinates":[[1e9,5]]}}]})")}) {
+    const QByteArray failures[] = {
+        R"({"code":"NoRoute"})",
+        "not json",
+        R"({"code":"Ok","routes":[{"geometry":{"coordinates":[[1e9,5]]}}]})",
+    };
+    for (const QByteArray& answer : failures) {
         body = answer;
         request.clear();
         d.DeleteResults();

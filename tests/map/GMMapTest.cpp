@@ -14,7 +14,8 @@
 
 namespace {
 
-QJsonObject MarkerEvent(int list, double key, const char* event, double lat = 55, double lng = 37, bool ctrl = false)
+QJsonObject MarkerEvent(int list, double key, const char* event, double lat = 55, double lng = 37,
+                        bool ctrl = false)
 {
     return QJsonObject{{"type", "object"}, {"list", list}, {"key", key}, {"event", event},
                        {"lat", lat}, {"lng", lng}, {"ctrl", ctrl}};
@@ -402,7 +403,8 @@ TEST(MapTiles, TheRoadMapDefaultsToThePublicServerAndOnlyWebTemplatesAreUsed)
     const QString section = QStringLiteral("Map");
     WriteRegStr(section, QStringLiteral("TileUrlRoadmap"), QString()); // no network at all
     EXPECT_TRUE(ReadTileLayers().empty());
-    WriteRegStr(section, QStringLiteral("TileUrlSatellite"), QStringLiteral("https://sat.example/{z}/{x}/{y}.jpg"));
+    WriteRegStr(section, QStringLiteral("TileUrlSatellite"),
+                QStringLiteral("https://sat.example/{z}/{x}/{y}.jpg"));
     WriteRegStr(section, QStringLiteral("TileUrlTerrain"), QStringLiteral("javascript:alert(1)//{z}{x}{y}"));
     WriteRegStr(section, QStringLiteral("TileUrlHybrid"), QStringLiteral("https://no-placeholders.example/"));
     WriteRegStr(section, QStringLiteral("TileAttribution"), QStringLiteral("<b>Sat</b>"));

@@ -84,7 +84,8 @@ protected:
         map.TileLayers.clear();
         map.SetZoom(12);
         map.OnPong = [this](TCustomGMMap*, int token, double) { pong = token; };
-        for (TGMCollectionBase* c : std::initializer_list<TGMCollectionBase*>{&markers, &windows, &circles, &lines})
+        TGMCollectionBase* all[] = {&markers, &windows, &circles, &lines};
+        for (TGMCollectionBase* c : all)
             c->SetMap(&map);
         map.SetWebBrowser(view.get());
     }
@@ -287,9 +288,12 @@ TEST_F(MapPageTest, ClicksWithTheControlKeyRightClicksAndDragsComeBack)
         bool control;
     };
     std::vector<Hit> clicks, rights, drags;
-    markers.OnClick = [&](TGMMarker*, const TLatLng&, int i, TMarker* m, bool c) { clicks.push_back({i, m, c}); };
-    markers.OnRightClick = [&](TGMMarker*, const TLatLng&, int i, TMarker* m, bool c) { rights.push_back({i, m, c}); };
-    markers.OnDragEnd = [&](TGMMarker*, const TLatLng&, int i, TMarker* m, bool c) { drags.push_back({i, m, c}); };
+    const auto into = [](std::vector<Hit>& hits) {
+        return [&hits](TGMMarker*, const TLatLng&, int i, TMarker* m, bool c) { hits.push_back({i, m, c}); };
+    };
+    markers.OnClick = into(clicks);
+    markers.OnRightClick = into(rights);
+    markers.OnDragEnd = into(drags);
     QWidget* input = view->focusProxy();
     ASSERT_NE(input, nullptr);
 
@@ -312,8 +316,8 @@ TEST_F(MapPageTest, ClicksWithTheControlKeyRightClicksAndDragsComeBack)
     const QPoint to = from + QPoint(60, 40);
     QTest::mousePress(input, Qt::LeftButton, Qt::NoModifier, from);
     for (int i = 1; i <= 10; ++i) {
-        QMouseEvent move(QEvent::MouseMove, from + (to - from) * i / 10, input->mapToGlobal(from + (to - from) * i / 10),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        const QPoint at = from + (to - from) * i / 10;
+        QMouseEvent move(QEvent::MouseMove, at, input->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(input, &move);
         QTest::qWait(20);
     }
@@ -333,7 +337,8 @@ TEST_F(MapPageTest, WhatWasDrawnBeforeThePageWasReadyAppearsWhenItIs)
     map.SetActive(true); // the page is loading now
     markers.SetAutoUpdate(false);
     for (int i = 0; i < 300; ++i)
-        markers.Add(55.6 + i * 0.001, 37.5 + i * 0.001, QString::number(i))->SetIcon(QStringLiteral("IconBus.PNG"));
+        markers.Add(55.6 + i * 0.001, 37.5 + i * 0.001, QString::number(i))
+            ->SetIcon(QStringLiteral("IconBus.PNG"));
     markers.SetAutoUpdate(true);
     markers.Delete(150);
     TInfoWindow* w = windows.Add(55.7, 37.6, QStringLiteral("open"));
@@ -389,14 +394,15 @@ TEST_F(MapPageTest, MapTypesAreBaseLayersAndAChoiceOnThePageComesBack)
         "Array.from(document.querySelectorAll('.leaflet-control-layers-base label')).map(function(l){"
         "return l.textContent.trim() + (l.querySelector('input').checked ? '*' : ''); }).join(',')");
     EXPECT_EQ(Eval(layers).toString(), "Карта,Спутник*");
-    EXPECT_EQ(Eval("document.querySelector('.leaflet-control-attribution').textContent").toString(), "Sat");
+    const QString attribution = QStringLiteral("document.querySelector('.leaflet-control-attribution').textContent");
+    EXPECT_EQ(Eval(attribution).toString(), "Sat");
     std::vector<TMapTypeId> changes;
     map.OnMapTypeChanged = [&](TCustomGMMap*, TMapTypeId t) { changes.push_back(t); };
     Eval(QStringLiteral("document.querySelectorAll('.leaflet-control-layers-selector')[0].click(); 1"));
     ASSERT_TRUE(WaitFor([&] { return !changes.empty(); }));
     EXPECT_EQ(changes[0], mtROADMAP);
     EXPECT_EQ(map.GetMapType(), mtROADMAP);
-    EXPECT_EQ(Eval("document.querySelector('.leaflet-control-attribution').textContent").toString(), "<b>Road</b>");
+    EXPECT_EQ(Eval(attribution).toString(), "<b>Road</b>");
     map.SetMapType(mtSATELLITE);
     Sync();
     EXPECT_EQ(Eval(layers).toString(), "Карта,Спутник*");

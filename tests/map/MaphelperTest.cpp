@@ -58,6 +58,7 @@ TEST(Maphelper, ZoomToRadius)
 
 TEST(Maphelper, VehicleIconFiles)
 {
+    EXPECT_EQ(IconFolder, QStringLiteral("\\..\\Resources\\Images\\"));
     const struct {
         const char* category;
         bool alarm;
@@ -68,7 +69,7 @@ TEST(Maphelper, VehicleIconFiles)
                  {"", false, "IconCar"},    {"b", false, "IconCar"},       {"Ж", true, "IconAlarmCar"}};
     for (const auto& c : cases) {
         const QString file = GetVehicleIconFile(QString::fromUtf8(c.category), c.alarm);
-        EXPECT_EQ(file, QStringLiteral("\\..\\Resources\\Images\\") + QLatin1String(c.file) + ".PNG") << c.category;
+        EXPECT_EQ(file, IconFolder + QLatin1String(c.file) + ".PNG") << c.category;
         // Every icon that can be named is one the page can show.
         EXPECT_FALSE(MarkerIconUrl(file).isEmpty()) << qPrintable(file);
     }

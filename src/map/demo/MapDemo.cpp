@@ -70,7 +70,8 @@ int main(int argc, char** argv)
             w->AutoOpen = false;
             w->SetPixelOffset({0, -18});
             w->SetDisableAutoPan(true);
-            const QString html = GetVehicleInfoHtml(reg, QString::fromUtf8(models[i % 5]), QStringLiteral("белый"));
+            const QString html =
+                GetVehicleInfoHtml(reg, QString::fromUtf8(models[i % 5]), QStringLiteral("белый"));
             w->SetHTMLContent(html);
             w->SetMaxWidth(9 * int(html.size()));
             w->SetVisible(true);

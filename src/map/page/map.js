@@ -188,7 +188,8 @@ var MirvaleMap = (function () {
                 if (!img.complete || !img.naturalWidth)
                     return;
                 var pt = m.latLngToLayerPoint(o.latlng);
-                ctx.drawImage(img, Math.round(pt.x - origin.x - o.anchor[0]), Math.round(pt.y - origin.y - o.anchor[1]));
+                ctx.drawImage(img, Math.round(pt.x - origin.x - o.anchor[0]),
+                              Math.round(pt.y - origin.y - o.anchor[1]));
             });
         },
         // The topmost clickable marker under a container point, or null.
@@ -208,7 +209,8 @@ var MirvaleMap = (function () {
         // Opacity 0..255 of the drawn canvas at a container point.
         alphaAt: function (point) {
             var lp = this._map.containerPointToLayerPoint(point);
-            var x = Math.round((lp.x - this._origin.x) * this._ratio), y = Math.round((lp.y - this._origin.y) * this._ratio);
+            var x = Math.round((lp.x - this._origin.x) * this._ratio);
+            var y = Math.round((lp.y - this._origin.y) * this._ratio);
             this._redraw();
             return this._ctx.getImageData(x, y, 1, 1).data[3];
         }
