@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
@@ -21,6 +22,10 @@ QApplication* application = nullptr;
 QApplication* App()
 {
     if (!application) {
+        // The browser's cache and the user's settings of this run stay in a folder of its own.
+        static QTemporaryDir home;
+        qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+        qputenv("MIRVALE_CONFIG_DIR", (home.path() + "/config").toLocal8Bit());
         PrepareMapEngine();
         static int argc = 1;
         static char arg0[] = "mirvale-map-test";
