@@ -9,8 +9,11 @@
 #include "platform/MapView.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebEnginePage>
 #include <gtest/gtest.h>
@@ -411,6 +414,51 @@ TEST_F(MapPageTest, MapTypesAreBaseLayersAndAChoiceOnThePageComesBack)
     map.SetMapType(mtSATELLITE);
     Sync();
     EXPECT_EQ(Eval(layers).toString(), "Карта,Спутник*");
+}
+
+// A tile server on the loopback interface that answers every request with one PNG image.
+class TTileServer {
+public:
+    TTileServer()
+    {
+        QFile icon(QStringLiteral(":/map/icons/IconPoint.PNG"));
+        if (icon.open(QIODevice::ReadOnly))
+            png_ = icon.readAll();
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this] {
+            QTcpSocket* s = server_.nextPendingConnection();
+            QObject::connect(s, &QTcpSocket::readyRead, [this, s] {
+                if (!s->readAll().contains("\r\n\r\n"))
+                    return;
+                ++requests;
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                         QByteArray::number(png_.size()) + "\r\n\r\n" + png_);
+                s->disconnectFromHost();
+            });
+        });
+    }
+    QString Template() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/{z}/{x}/{y}.png").arg(server_.serverPort());
+    }
+    int requests = 0;
+
+private:
+    QTcpServer server_;
+    QByteArray png_;
+};
+
+TEST_F(MapPageTest, TilesComeFromTheConfiguredServer)
+{
+    TTileServer tiles;
+    map.TileLayers = {{mtROADMAP, tiles.Template(), "Test tiles", 19}};
+    Open();
+    ASSERT_TRUE(WaitFor([&] {
+        return Eval("document.querySelectorAll('.leaflet-tile-loaded').length").toInt() > 0;
+    }));
+    EXPECT_GT(tiles.requests, 0);
+    // One base layer needs no choice.
+    EXPECT_EQ(Eval("document.querySelectorAll('.leaflet-control-layers').length").toInt(), 0);
 }
 
 TEST_F(MapPageTest, ThePageCannotNavigateOpenWindowsOrReadFiles)
