@@ -245,6 +245,22 @@ TEST_F(MapPageTest, InfoWindowsShowOutsideTextAsTextAndSeveralStayOpen)
     a->SetVisible(true);
     Sync();
     EXPECT_TRUE(ByKey(Describe().value("windows").toList(), a->Key()).value("open").toBool());
+
+    // A window that closes the others before it opens; a second OpenClose closes it.
+    TInfoWindow* only = windows.Add(55.77, 37.66, QStringLiteral("only"));
+    only->AutoOpen = false;
+    only->SetCloseOtherBeforeOpen(true);
+    only->SetVisible(false);
+    only->OpenClose();
+    Sync();
+    QVariantList now = Describe().value("windows").toList();
+    EXPECT_TRUE(ByKey(now, only->Key()).value("open").toBool());
+    EXPECT_FALSE(ByKey(now, a->Key()).value("open").toBool());
+    EXPECT_FALSE(ByKey(now, b->Key()).value("open").toBool());
+    only->OpenClose();
+    Sync();
+    EXPECT_FALSE(ByKey(Describe().value("windows").toList(), only->Key()).value("open").toBool());
+    EXPECT_FALSE(only->IsVisible());
 }
 
 TEST_F(MapPageTest, ZoomToPointsNeverZoomsInPastTheCapAndTheCapIsLiftedAfterwards)

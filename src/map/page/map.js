@@ -79,8 +79,7 @@ var MirvaleMap = (function () {
 
     function openWindow(o) {
         var popup = windowOf(o);
-        var content = o.kind === "infowindow" ? o.p.IWContent : o.p.IWContent;
-        if (!content)
+        if (!o.p.IWContent)
             return;
         popup.setLatLng(o.kind === "marker" ? markerLatLng(o) : [o.p.Lat, o.p.Lng]);
         map.openPopup(popup);
@@ -96,10 +95,10 @@ var MirvaleMap = (function () {
     }
 
     function openClose(o) {
-        var popup = windowOf(o);
+        var popup = windowOf(o), wasOpen = isOpen(popup);
         if (o.p.CloseOther)
             closeAllWindows();
-        if (isOpen(popup))
+        if (wasOpen)
             map.closePopup(popup);
         else
             openWindow(o);
@@ -439,8 +438,8 @@ var MirvaleMap = (function () {
                 layer.mapType = t.MapType;
                 baseLayers.push(layer);
                 named[escapeText(t.Name)] = layer;
-                if (t.MapType === a.MapType || !chosen)
-                    chosen = t.MapType === a.MapType ? layer : chosen || layer;
+                if (!chosen || t.MapType === a.MapType)
+                    chosen = layer;
             });
             if (chosen)
                 chosen.addTo(map);
