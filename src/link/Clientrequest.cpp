@@ -1,7 +1,9 @@
 #include "link/Clientrequest.h"
 
 #include "common/Md5wrapper.h"
+#include "domain/Employee.h"
 #include "platform/Exception.h"
+#include "platform/PageRelease.h"
 #include "platform/Splash.h"
 #include "store/Dsstreamutil.h"
 #include "store/Dsusual.h"
@@ -66,8 +68,12 @@ TSockResult LoadAnswer(Table* table, char code, const void* parameter)
     if (parameter)
         item->Stream.Write(parameter, 4);
     TSockResult result = TCSocket::DoRequest(item.get(), anData);
-    if (result.IsOK() && item->AnsLength > 0)
-        table->BufToTable(TBufCursor(item->AnsData, item->AnsLength), nullptr);
+    if (result.IsOK() && item->AnsLength > 0) {
+        // The answer is freed as it is read, so that a large table never needs twice its size.
+        TPageReleaser release(item->AnsData, item->AnsLength);
+        table->BufToTable(TBufCursor(item->AnsData, item->AnsLength), nullptr,
+                          [&release](const char* pos) { release.Reached(pos); });
+    }
     return result;
 }
 
@@ -79,6 +85,35 @@ void Wipe(AnsiString& s)
         p[i] = 0;
     s.clear();
 }
+
+// An employee write may carry a newly typed password: once the exchange is over (answered, failed or
+// aborted) the frame's bytes and the password in the record are wiped.
+class TPasswordWipe {
+public:
+    TPasswordWipe(TRqItem& item, TTblEmployee* table, int code, TEmployee* record)
+        : item_(item), table_(table), code_(code), record_(record)
+    {
+    }
+    ~TPasswordWipe()
+    {
+        if (!table_ && !record_)
+            return;
+        if (item_.Stream.Size() > 0)
+            std::memset(item_.Stream.Memory(), 0, size_t(item_.Stream.Size()));
+        if (table_)
+            table_->ClearPassword(code_);
+        if (record_)
+            record_->ClearPassword();
+    }
+    TPasswordWipe(const TPasswordWipe&) = delete;
+    TPasswordWipe& operator=(const TPasswordWipe&) = delete;
+
+private:
+    TRqItem& item_;
+    TTblEmployee* table_;
+    int code_;
+    TEmployee* record_;
+};
 
 }  // namespace
 
@@ -175,6 +210,8 @@ TSockResult TCRequest::RequestRegistration(TPrimaryTbl* table, TRec* record)
     try {
         TSplash splash(UnicodeString::fromUtf8("Регистрация..."), 0);
         TItemPtr item(new TRqItem(5, rioCaller));
+        TPasswordWipe wipe(*item, dynamic_cast<TTblEmployee*>(table), record ? record->Code : 0,
+                           dynamic_cast<TEmployee*>(record));
         WriteId(*item, table->GetID());
         table->UpdRecToStream(record, &item->Stream, 0x2001, nullptr, TRequestType(0));
         return TCSocket::DoRequest(item.get(), 0xF0);
@@ -240,6 +277,7 @@ TSockResult TCRequest::RequestUpdateRecord(TPrimaryTbl* table, int code, int opt
     try {
         TSplash splash(Describe("Обновление записи в таблице ", table, "..."), 0);
         TItemPtr item(new TRqItem(33, rioCaller));
+        TPasswordWipe wipe(*item, dynamic_cast<TTblEmployee*>(table), code, nullptr);
         WriteId(*item, table->GetID());
         WriteByte(*item, (options & 0x1000) ? 1 : 0);
         table->UpdRecToStream(code, &item->Stream, options, nullptr, TRequestType(0));
