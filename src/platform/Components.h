@@ -40,6 +40,11 @@ TAlign GetAlign(const QWidget* control);
 // Window state as the class library counts it.
 enum TWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 
+// Modal results.
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
 // A top-level form. Keeps its normal (restored) bounds itself, so that a maximized or minimized
 // form still knows the rectangle it returns to, whatever the window system reports.
 class TForm : public QWidget {
@@ -64,7 +69,8 @@ public:
     // goes back to mrNone and the form stays.
     void SetModalResult(int r);
     int ShowModal();
-    bool IsModal() const { return modalLoop_ != nullptr; }
+    // A modal show runs and no result has ended it yet.
+    bool IsModal() const { return modalLoop_ != nullptr && modalResult_ == mrNone; }
 
     // Asked before a modal show ends or the form is closed; false keeps it open.
     virtual bool CloseQuery() { return true; }
@@ -94,10 +100,6 @@ private:
     class QEventLoop* modalLoop_ = nullptr;
 };
 
-// Modal results.
-constexpr int mrNone = 0;
-constexpr int mrOk = 1;
-constexpr int mrCancel = 2;
 
 // The application's main form (null until the main window is made).
 TForm* ApplicationMainForm();

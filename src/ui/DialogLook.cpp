@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -73,6 +74,9 @@ UnicodeString JoinLineList(const QStringList& lines)
 
 void SetSortedItems(QComboBox* combo, QStringList items)
 {
+    // Typed text stays as typed: an item equal to it but for letter case does not replace it.
+    if (combo->completer())
+        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
     std::stable_sort(items.begin(), items.end(), [](const QString& a, const QString& b) {
         return QString::localeAwareCompare(a.toLower(), b.toLower()) < 0;
     });
