@@ -137,7 +137,7 @@ void TFmAbout::FormActivate()
 {
     ApplyFontSize();
     FREAbout->SetText(AboutText);
-    FREAbout->setAlignment(Qt::AlignCenter);
+    CenterAllText(FREAbout);
 }
 
 void TFmAbout::ApplyFontSize()
@@ -147,6 +147,7 @@ void TFmAbout::ApplyFontSize()
             FREAbout->SetFontHeight(s->FontHeight);
     }
     FREAbout->Refresh();
+    CenterAllText(FREAbout);
 }
 
 void TFmAbout::FillAboutText()

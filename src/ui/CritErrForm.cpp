@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
 #include "ui/DialogContext.h"
+#include "ui/DialogLook.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -58,7 +59,7 @@ TFmCritErr::TFmCritErr(QObject* owner) : TFmBase(owner, QStringLiteral("FmCritEr
     FREText->setReadOnly(true);
     FREText->setFont(MakeFont(QStringLiteral("Tahoma"), -14));
     FREText->SetFontHeight(-14);
-    FREText->setAlignment(Qt::AlignCenter);
+    CenterAllText(FREText);
     FREText->SetText(QStringLiteral("Не удалось подключиться к серверу"));
 
     BtOK = MakeButton(this, this, QStringLiteral("BtOK"), QStringLiteral("Подключиться"),
@@ -114,7 +115,7 @@ int TFmCritErr::ShowDialog(const UnicodeString& text)
     try {
         SetAppWindowStyle(dlg);
         dlg->FREText->SetText(text);
-        dlg->FREText->setAlignment(Qt::AlignCenter);
+        CenterAllText(dlg->FREText);
         if (const QScreen* s = QGuiApplication::primaryScreen())
             dlg->move(s->availableGeometry().center() - dlg->rect().center());
         result = dlg->ShowModal();

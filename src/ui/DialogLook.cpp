@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextEdit>
 #include <algorithm>
 
 void SetDialogBorder(QWidget* form, int clientWidth, int clientHeight)
@@ -85,4 +88,13 @@ void SetSortedItems(QComboBox* combo, QStringList items)
     combo->addItems(items);
     if (combo->isEditable())
         combo->setCurrentText(text);
+}
+
+void CenterAllText(QTextEdit* edit)
+{
+    QTextCursor c(edit->document());
+    c.select(QTextCursor::Document);
+    QTextBlockFormat f;
+    f.setAlignment(Qt::AlignHCenter);
+    c.mergeBlockFormat(f);
 }

@@ -20,6 +20,9 @@ QPushButton* MakeDialogButton(QObject* owner, QWidget* parent, const QString& na
 // A white header panel with a bold caption, as the pages of the settings dialog begin.
 QWidget* MakeHeaderPanel(QObject* owner, QWidget* parent, const QString& name, const QString& caption);
 
+// Centres every paragraph of a rich edit's text (set after each new text).
+void CenterAllText(class QTextEdit* edit);
+
 // A line list read as the class library's string list reads a text: lines end with CR LF, LF or CR;
 // a line end after the last line adds no empty line.
 QStringList SplitLineList(const UnicodeString& text);

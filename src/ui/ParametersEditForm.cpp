@@ -36,7 +36,7 @@ QComboBox* MakeCombo(QObject* owner, QWidget* parent, const QString& name)
 {
     auto* c = CreateControl<QComboBox>(owner, parent, name);
     c->setEditable(false);
-    c->setMinimumWidth(260);
+    c->setMinimumWidth(200);
     return c;
 }
 
@@ -100,6 +100,8 @@ TFmParametersEdit::TFmParametersEdit(int page, QObject* owner)
     List->SetColumnMoving(false);
     List->CreateColumn(QStringLiteral("ListColumn1"));
     List->Columns(0)->Sorting = false;
+    List->Columns(0)->SetWidth(149);
+    List->SetDefaultRowHeight(26);
     for (const char16_t* t : PageTitles)
         List->Add()->SetTexts(0, QString::fromUtf16(t));
     List->setFont(MakeFont(QStringLiteral("Tahoma"), -14));
@@ -377,6 +379,8 @@ void TFmParametersEdit::ListFocusedNodeChanged(TcxTreeListNode* node)
         return;
     }
     PCParams->setCurrentIndex(node->Index());
+    List->ClearSelection();
+    node->SetSelected(true);
 }
 
 bool TFmParametersEdit::CloseQuery()

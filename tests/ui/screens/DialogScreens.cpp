@@ -12,6 +12,7 @@
 #include "ui/CritErrForm.h"
 #include "ui/DateIntervalFrame.h"
 #include "ui/DialogContext.h"
+#include "ui/DialogLook.h"
 #include "ui/ParametersEditForm.h"
 #include "ui/TimeIntervalFrame.h"
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
     {
         TFmCritErr f(nullptr);
         f.FREText->SetText(QStringLiteral("Не удалось подключиться к серверу<BR><b>monitor.orvant.local</b>"));
-        f.FREText->setAlignment(Qt::AlignCenter);
+        CenterAllText(f.FREText);
         Save(&f, QStringLiteral("connection-failure"));
     }
     for (int page = 0; page < 4; ++page) {
