@@ -26,6 +26,9 @@ void SetDialogBorder(QWidget* form, int clientWidth, int clientHeight)
 
 void CenterOnDesktop(QWidget* form)
 {
+    // A form that a saved placement has put somewhere keeps that place.
+    if (form->pos() != QPoint(0, 0))
+        return;
     if (const QScreen* s = QGuiApplication::primaryScreen())
         form->move(s->availableGeometry().center() - form->rect().center());
 }

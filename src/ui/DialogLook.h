@@ -13,6 +13,7 @@ class QObject;
 
 // A dialog border of fixed client size that is not scaled, centred on the desktop.
 void SetDialogBorder(QWidget* form, int clientWidth, int clientHeight);
+// Centres the form unless its saved placement has already put it somewhere.
 void CenterOnDesktop(QWidget* form);
 // A bitmap button: caption and a picture, Verdana 14 px.
 QPushButton* MakeDialogButton(QObject* owner, QWidget* parent, const QString& name, const QString& caption,

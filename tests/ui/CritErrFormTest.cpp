@@ -43,6 +43,13 @@ protected:
         EXPECT_EQ(TFmCritErr::Instance(), nullptr);
         return r;
     }
+    // The platform reports the program active once its first window is; from then on the test
+    // alone switches the activation.
+    static void SettleActivation(TFmCritErr& d)
+    {
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
+        QCoreApplication::processEvents();
+    }
     void At(double seconds) { SetTestClock(t0 + seconds * Second); }
 
     double t0 = 0;
@@ -66,6 +73,7 @@ TEST_F(CritErrFormTest, ButtonsKeysAndCloseBox)
 TEST_F(CritErrFormTest, ThirtySecondsWithoutInputReconnect)
 {
     EXPECT_EQ(Show([this](TFmCritErr& d) {
+        SettleActivation(d);
         d.ApplicationEventsDeactivate();
         d.ApplicationEventsActivate();
         ASSERT_TRUE(d.OperatorTimerEnabled());
@@ -84,6 +92,7 @@ TEST_F(CritErrFormTest, ThirtySecondsWithoutInputReconnect)
 TEST_F(CritErrFormTest, TheCountRunsOnlyWhileTheProgramIsActive)
 {
     EXPECT_EQ(Show([this](TFmCritErr& d) {
+        SettleActivation(d);
         d.ApplicationEventsDeactivate();
         EXPECT_FALSE(d.OperatorTimerEnabled());
         QTest::mouseMove(&d, QPoint(80, 50));   // input does not start it

@@ -211,3 +211,19 @@ TEST_F(ParametersEditFormTest, AWrongWorkingTimeKeepsPageTwo)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ParametersEditFormTest, ASavedPlacementWinsOverCentring)
+{
+    {
+        TFmParametersEdit f(0);
+        f.move(210, 140);
+        f.resize(700, 400);
+    }
+    TFmParametersEdit f(0);
+    EXPECT_EQ(f.pos(), QPoint(210, 140));
+    EXPECT_EQ(f.size(), QSize(700, 400));
+}
+
+} // namespace
