@@ -156,6 +156,10 @@ TFrVehicleList::TFrVehicleList(QObject* owner, QWidget* parent, const QString& n
 
 TFrVehicleList::~TFrVehicleList()
 {
+    // Clearing the list changes its selection; the callbacks' targets may be gone already.
+    disconnect(TlVehiclesList, &TcxTreeList::SelectionChanged, this, nullptr);
+    OnActivate = nullptr;
+    OnDeactivateAll = nullptr;
     try {
         SaveColumnsLayout(TlVehiclesList);
         SaveSearchHistory(*history_);
