@@ -261,7 +261,10 @@ bool TFrVehicleProt::DrawCell(const TcxCellPaint& c) const
     const QString second = Line(c.Text, false);
     auto draw = [&](const QFont& f, const QString& text, int top, Qt::Alignment align) {
         p->setFont(f);
-        p->drawText(QRect(r.left(), top, r.width(), h), int(align | Qt::AlignTop | Qt::TextSingleLine), text);
+        // Right-aligned text keeps a margin of 2 pixels from the grid line.
+        const int right = align & Qt::AlignRight ? 2 : 0;
+        p->drawText(QRect(r.left(), top, r.width() - right, h), int(align | Qt::AlignTop | Qt::TextSingleLine),
+                    text);
     };
     if (c.Column == cxEventTime) {
         draw(c.Font, first, r.top(), Qt::AlignHCenter);
