@@ -301,6 +301,7 @@ TcxTreeListNode* TcxTreeListNode::AddChild()
 {
     children_.emplace_back(new TcxTreeListNode(list_, this));
     TcxTreeListNode* n = children_.back().get();
+    n->values_.reserve(size_t(list_->ColumnCount())); // one allocation for the row's cells
     list_->NodeAdded(n);
     return n;
 }
@@ -329,11 +330,16 @@ QVariant TcxTreeListNode::Values(int column) const
 
 void TcxTreeListNode::SetValues(int column, const QVariant& v)
 {
+    SetValues(column, QVariant(v));
+}
+
+void TcxTreeListNode::SetValues(int column, QVariant&& v)
+{
     if (column < 0)
         return;
     if (values_.size() <= size_t(column))
         values_.resize(size_t(column) + 1);
-    values_[size_t(column)] = v;
+    values_[size_t(column)] = std::move(v);
     if (!list_->IsUpdating() && shownRow_ >= 0) {
         const QModelIndex i = list_->IndexOfNode(this, column);
         if (i.isValid())
@@ -622,13 +628,15 @@ void TcxTreeList::RebuildShown(TcxTreeListNode* n)
         TcxTreeListNode* p = stack.back();
         stack.pop_back();
         p->shown_.clear();
+        p->shown_.reserve(p->children_.size());
         for (auto& c : p->children_) {
             c->shownRow_ = -1;
             if (c->visible_) {
                 c->shownRow_ = int(p->shown_.size());
                 p->shown_.push_back(c.get());
             }
-            stack.push_back(c.get());
+            if (!c->children_.empty() || !c->shown_.empty())
+                stack.push_back(c.get());
         }
     }
 }
@@ -725,6 +733,12 @@ void TcxTreeList::PushSelectionToView()
 {
     if (updateLock_ > 0)
         return;
+    if (selCount_ == 0) {
+        syncing_ = true;
+        selectionModel()->clearSelection();
+        syncing_ = false;
+        return;
+    }
     QItemSelection sel;
     const int last = std::max(0, ColumnCount() - 1);
     std::vector<TcxTreeListNode*> stack{root_.get()};

@@ -94,6 +94,7 @@ public:
 
     QVariant Values(int column) const;
     void SetValues(int column, const QVariant& v);
+    void SetValues(int column, QVariant&& v);
     QString Texts(int column) const { return Values(column).toString(); }
     void SetTexts(int column, const QString& t) { SetValues(column, t); }
 
