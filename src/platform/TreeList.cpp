@@ -340,6 +340,11 @@ void TcxTreeListNode::SetValues(int column, QVariant&& v)
     if (values_.size() <= size_t(column))
         values_.resize(size_t(column) + 1);
     values_[size_t(column)] = std::move(v);
+    if (list_->cellLock_ > 0 && parent_ == list_->root_.get() && !list_->IsUpdating()) {
+        if (list_->cellRows_.empty() || list_->cellRows_.back() != this)
+            list_->cellRows_.push_back(this);
+        return;
+    }
     if (!list_->IsUpdating() && shownRow_ >= 0) {
         const QModelIndex i = list_->IndexOfNode(this, column);
         if (i.isValid())
@@ -488,6 +493,7 @@ void TcxTreeList::Clear()
 {
     Mutate([this] {
         focusGone_ = true;
+        cellRows_.clear();
         root_->children_.clear();
         root_->shown_.clear();
         selOrder_.clear();
@@ -495,6 +501,26 @@ void TcxTreeList::Clear()
         selDirty_ = false;
     });
     emit SelectionChanged();
+}
+
+void TcxTreeList::EndCellUpdate()
+{
+    if (cellLock_ == 0 || --cellLock_ > 0)
+        return;
+    std::vector<TcxTreeListNode*> rows;
+    rows.swap(cellRows_);
+    if (updateLock_ > 0 || columns_.empty())
+        return; // the update's reset shows them
+    // In row order: the view finds each row from the one before.
+    std::sort(rows.begin(), rows.end(),
+              [](const TcxTreeListNode* a, const TcxTreeListNode* b) { return a->shownRow_ < b->shownRow_; });
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int last = int(columns_.size()) - 1;
+    for (const TcxTreeListNode* n : rows) {
+        const int r = n->shownRow_;
+        if (r >= 0 && size_t(r) < root_->shown_.size() && root_->shown_[size_t(r)] == n)
+            model_->dataChanged(model_->index(r, 0, QModelIndex()), model_->index(r, last, QModelIndex()));
+    }
 }
 
 void TcxTreeList::DeleteNodes(const std::function<bool(const TcxTreeListNode*)>& pick)
@@ -583,6 +609,8 @@ void TcxTreeList::NodeAdded(TcxTreeListNode* n)
 
 void TcxTreeList::NodeRemoving(TcxTreeListNode* n)
 {
+    if (!cellRows_.empty())
+        std::erase(cellRows_, n);
     for (const TcxTreeListNode* f = updateLock_ > 0 ? savedFocus_ : FocusedNode(); f; f = f->Parent())
         if (f == n)
             focusGone_ = true;

@@ -166,6 +166,10 @@ public:
     void BeginUpdate();
     void EndUpdate();
     bool IsUpdating() const { return updateLock_ > 0; }
+    // Cell changes between these two are told to the view once per changed top-level row, without
+    // the reset of BeginUpdate: selection, focus and scroll position stay as they are.
+    void BeginCellUpdate() { ++cellLock_; }
+    void EndCellUpdate();
 
     // Selection, in the order in which the rows were selected.
     int SelectionCount() const;
@@ -231,6 +235,8 @@ private:
     uint64_t selSeq_ = 0;
     int selCount_ = 0;
     int updateLock_ = 0;
+    int cellLock_ = 0;
+    std::vector<TcxTreeListNode*> cellRows_; // top-level rows changed during the cell update
     TcxTreeListNode* savedFocus_ = nullptr;
     QByteArray savedHeader_;
     bool syncing_ = false;

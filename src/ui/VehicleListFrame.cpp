@@ -236,6 +236,7 @@ void TFrVehicleList::SetActive(bool on)
         }
         return;
     }
+    OnEndUpdate();
     ClearRows();
     source_ = nullptr;
     TCViewer::DeregisterViewer(tiVehicle, this);
@@ -569,8 +570,21 @@ void TFrVehicleList::OnDataChange(TTblId tableId, TChangeItem item)
         return;
     TVehicle* v = SourceRec(item.Code);
     const TRowTexts t = RowTexts(v);
-    if (TcxTreeListNode* n = FindRow(item.Code))
+    if (TcxTreeListNode* n = FindRow(item.Code)) {
+        if (!cellBatch_) {
+            TlVehiclesList->BeginCellUpdate();
+            cellBatch_ = true;
+        }
         PutRow(n, item.Code, t);
-    else
+    } else {
         PutRow(TlVehiclesList->Add(), item.Code, t);
+    }
+}
+
+void TFrVehicleList::OnEndUpdate()
+{
+    if (!cellBatch_)
+        return;
+    cellBatch_ = false;
+    TlVehiclesList->EndCellUpdate();
 }

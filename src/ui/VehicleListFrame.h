@@ -74,7 +74,9 @@ public:
 
     // IViewer
     void OnDataChange(TTblId tableId, TChangeItem item) override;
-    void OnEndUpdate() override {}
+    // Ends the cell update that the packet's changes of existing rows opened: the view repaints
+    // them once.
+    void OnEndUpdate() override;
     QObject* GetControl() override { return this; }
 
     TVehicleEvent OnActivate;
@@ -120,6 +122,7 @@ private:
     int hidden_ = 0;
     // A selection change made by this frame itself; the handler ignores what it triggers.
     bool ownSelection_ = false;
+    bool cellBatch_ = false;
     // Rows by vehicle code, ascending: filled in code order, so a load only appends.
     std::vector<std::pair<int, TcxTreeListNode*>> rows_;
     std::unique_ptr<TComboItems> history_;
