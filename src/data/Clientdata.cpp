@@ -208,7 +208,8 @@ void TCData::BufToChanges(char answerCode, const char* body, int length)
 {
     try {
         if (uint8_t(answerCode) != anData)
-            throw Exception(QStringLiteral("Неизвестный тип запроса ") + QString::number(uint8_t(answerCode)));
+            throw Exception(QStringLiteral("Неизвестный тип запроса ")
+                            + QString::number(uint8_t(answerCode)));
         const size_t size = length > 0 ? size_t(length) : 0;
         size_t position = 0;
         TChangeList changes;
