@@ -112,6 +112,8 @@ void TCData::DeInit()
     if (g_parts)
         g_parts->DeInitObd();
     TCSocket::DeInit();
+    // The link's address source reads the parameter file object, which goes below.
+    TCSocket::SetEndpointSource(nullptr);
     TGenericData::DeInit();
 
     if (madeStyles_ && g_parts) {

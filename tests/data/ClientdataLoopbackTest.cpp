@@ -10,6 +10,7 @@
 #include "TestServer.h"
 #include "TsFaults.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -195,6 +196,11 @@ TEST_F(LoopbackTest, ServerChangesReachTheViewsAndAVehicleLeavingIsGone)
 
 TEST_F(LoopbackTest, SystemUserDropsEveryPacket)
 {
+    std::atomic<int> queued{0};
+    TCSocket::SetPoster([&](TOwnerHandle, unsigned msg, intptr_t, intptr_t) {
+        if (msg == WM_CHANGES_QUEUED)
+            ++queued;
+    });
     Serve();
     ASSERT_EQ(TCData::TryAuthorisation(QStringLiteral("system"), QStringLiteral("system")), QString());
     ASSERT_TRUE(TCData::TryIdentification().IsOK());
@@ -203,14 +209,17 @@ TEST_F(LoopbackTest, SystemUserDropsEveryPacket)
     TRecordingViewer all("all", &log);
     TCViewer::RegisterViewer(tiComputer, &all, foAll, 0);
     ASSERT_TRUE(TCSocket::SetMode(smPolling, Owner()).IsOK());
-    server_->Command("set 21 3 2101 ARM-X");
-    // The poll that carries the change is answered and taken off the queue, unapplied.
-    for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(server_->Command("set 21 3 2101 ARM-X"), "OK");
+    // The answer that carries the change is queued, then taken off the queue unapplied.
+    for (int i = 0; i < 1000 && queued == 0; ++i)
         std::this_thread::sleep_for(10ms);
-        TCData::TakeChanges();
-    }
+    ASSERT_GT(queued, 0);
+    TCData::TakeChanges();
+    EXPECT_EQ(TCSocket::PopChangeItem(), nullptr);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(static_cast<TComputer*>(TGenericData::TblComputer->GetRec(3))->NAME, "ARM1");
+    TCSocket::SetMode(smOff, nullptr);
+    TCSocket::SetPoster(nullptr);
 }
 
 } // namespace
