@@ -126,7 +126,8 @@ int main(int argc, char** argv)
         TMoveStat total(context, -1, QStringLiteral(" "), LocalToUTC(localFrom), LocalToUTC(localTo));
         UnicodeString body;
         for (int32_t c : codes) {
-            TMoveStat stat(context, c, QStringLiteral("<TAB>"), bounds[size_t(c)].first, bounds[size_t(c)].second);
+            const auto [from, to] = bounds[size_t(c)];
+            TMoveStat stat(context, c, QStringLiteral("<TAB>"), from, to);
             body += stat.GetVehicleReport(true, &lists[size_t(c)]);
             stat.AddToTotal(total);
         }
@@ -138,10 +139,10 @@ int main(int argc, char** argv)
         fuel = total.Fuel->GetFuel();
     }
     const double f = Median(filters), s = Median(stats);
-    std::printf("movement statistics: %d vehicles x 1440 moves (%zu items each after the filter), report text "
-                "%zu characters, total fuel %.1f l\n",
+    std::printf("movement statistics: %d vehicles x 1440 moves (%zu items each after the filter), "
+                "report text %zu characters, total fuel %.1f l\n",
                 vehicles, items, textSize, fuel);
-    std::printf("track filter %.1f ms, statistics and report text %.1f ms, ratio %.2f (goal <= 2), median of %d\n",
-                f * 1e3, s * 1e3, s / f, rounds);
+    std::printf("track filter %.1f ms, statistics and report text %.1f ms, ratio %.2f (goal <= 2), "
+                "median of %d\n", f * 1e3, s * 1e3, s / f, rounds);
     return 0;
 }

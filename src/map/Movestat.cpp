@@ -25,7 +25,7 @@ public:
     TDateTime ToLocal(TDateTime utc)
     {
         const qint64 ms = DateTimeToUnixMs(utc);
-        const qint64 hour = ms >= 0 ? ms / qint64(MsPerHour) : -((-ms + qint64(MsPerHour) - 1) / qint64(MsPerHour));
+        const qint64 hour = qint64(std::floor(double(ms) / MsPerHour));
         if (hour != hour_ || !known_) {
             known_ = true;
             hour_ = hour;
@@ -313,7 +313,8 @@ UnicodeString TMoveStat::GetTotalReport(bool several) const
     const TCSettings& s = *Settings;
     UnicodeString text;
     if (several) {
-        text += o.Title(QStringLiteral("Общее пройденное расстояние: ") + DistanceToText(Distance->GetTotal()));
+        text += o.Title(QStringLiteral("Общее пройденное расстояние: ")
+                        + DistanceToText(Distance->GetTotal()));
         text += o.Title(QStringLiteral("Общий расход топлива: ") + FuelToText(Fuel->GetFuel()));
     }
     text += QStringLiteral("<small><br>");
@@ -332,16 +333,19 @@ UnicodeString TMoveStat::GetTotalReport(bool several) const
             text += QStringLiteral("<br><I>Праздничные дни (") + h + QStringLiteral(") ")
                     + NotWorkDayTypeReportPhrase(hol, false) + QStringLiteral(".</I>");
     } else {
-        text += QStringLiteral("<br><I>Выходные (") + w + QStringLiteral(") ") + QStringLiteral("и праздничные (")
-                + h + QStringLiteral(") дни ") + NotWorkDayTypeReportPhrase(we, false) + QStringLiteral(".</I>");
+        text += QStringLiteral("<br><I>Выходные (") + w + QStringLiteral(") ")
+                + QStringLiteral("и праздничные (") + h + QStringLiteral(") дни ")
+                + NotWorkDayTypeReportPhrase(we, false) + QStringLiteral(".</I>");
     }
 
-    text += QStringLiteral("<br><I>Остановки ") + StoppingTypeReportPhrase(s.Stopping) + QStringLiteral(".</I>");
+    text += QStringLiteral("<br><I>Остановки ") + StoppingTypeReportPhrase(s.Stopping)
+            + QStringLiteral(".</I>");
     if (s.Stopping != 0)
         text += QStringLiteral("<I> ") + StoppingTimeToStr(s.StoppingTime) + QStringLiteral(".</I>");
     text += QStringLiteral("</small>");
 
-    text += QStringLiteral("<br><br><I>Выполнил: <B>") + QuoteTagText(Context.OperatorName) + QStringLiteral("</B>  ")
+    text += QStringLiteral("<br><br><I>Выполнил: <B>") + QuoteTagText(Context.OperatorName)
+            + QStringLiteral("</B>  ")
             + FormatDateTime(QStringLiteral("dd mmm yyyy hh:nn:ss"), Now()) + QStringLiteral("</I>")
             + QStringLiteral("<br>");
     return text;
@@ -383,8 +387,9 @@ UnicodeString MakeMoveReportHeader(const TMoveStatContext& context, const TCodes
         if (showRegDates) {
             const TDateTime reg = LocalRegistrationDate(vehicles, code);
             if (from < reg)
-                text += FormatTagText(Black, UnicodeString(), nullptr) + QStringLiteral("<I> (с ") + ReportDate(reg)
-                        + QStringLiteral(")</I>") + FormatTagTextColor(style.TextColor, UnicodeString(), nullptr);
+                text += FormatTagText(Black, UnicodeString(), nullptr) + QStringLiteral("<I> (с ")
+                        + ReportDate(reg) + QStringLiteral(")</I>")
+                        + FormatTagTextColor(style.TextColor, UnicodeString(), nullptr);
         }
     }
     text += FormatTagText(Black, UnicodeString(), nullptr);

@@ -135,7 +135,8 @@ UnicodeString TMSBuckets::HolidayText() const
 }
 
 TMSDistance::TMSDistance(const TMSDays* days, const UnicodeString& separator, const TCSettings* settings)
-    : TMSBuckets(days, separator, settings, u"Пройденное расстояние: ", [](double v) { return DistanceToText(v); })
+    : TMSBuckets(days, separator, settings, u"Пройденное расстояние: ",
+                 [](double v) { return DistanceToText(v); })
 {
 }
 
@@ -176,14 +177,20 @@ UnicodeString TMSSpeed::TotalText() const
     return QStringLiteral("Средняя скорость: ") + SpeedToText(GetTotal());
 }
 
-UnicodeString TMSSpeed::WorkTimeText() const { return Line(QStringLiteral("в рабочее время:"), GetWorkTime()); }
+UnicodeString TMSSpeed::WorkTimeText() const
+{
+    return Line(QStringLiteral("в рабочее время:"), GetWorkTime());
+}
 UnicodeString TMSSpeed::NonWorkTimeText() const
 {
     return Line(QStringLiteral("в нерабочее время:"), GetNonWorkTime());
 }
 UnicodeString TMSSpeed::WorkDaysText() const { return Line(QStringLiteral("в рабочие дни:"), GetWorkDays()); }
 UnicodeString TMSSpeed::WeekendText() const { return Line(QStringLiteral("в выходные дни:"), GetWeekend()); }
-UnicodeString TMSSpeed::HolidayText() const { return Line(QStringLiteral("в праздничные дни:"), GetHoliday()); }
+UnicodeString TMSSpeed::HolidayText() const
+{
+    return Line(QStringLiteral("в праздничные дни:"), GetHoliday());
+}
 
 // ---- TMSStop ----
 

@@ -11,6 +11,8 @@ using namespace movestattest;
 
 namespace {
 
+const QString Tab = QStringLiteral("<TAB>");
+
 // Vehicle 41 from Friday 7 March 2025 to Sunday 9 March (8 March is a holiday), local times, working
 // hours 09:00-18:00. Distances along one meridian in km from the first point.
 TMoveList Track41()
@@ -231,8 +233,10 @@ TEST_F(FleetTest, FootnotesUnderEachCombinationOfSettings)
         SetReport(c.nwt, c.we, c.hol, c.stopping, c.stoppingTime);
         TMoveStat total(context, -1, QStringLiteral(" "), from, to);
         EXPECT_EQ(total.GetTotalReport(false),
-                  U("<small><br><br><I>Рабочее время с 9 часов 00 минут до 18 часов 00 минут.</I>") + U(c.notes)
-                      + U("</small><br><br><I>Выполнил: <B>Иванов \uE03CИван></B>  12 мар 2025 12:30:15</I><br>"));
+                  U("<small><br><br><I>Рабочее время с 9 часов 00 минут до 18 часов 00 минут.</I>")
+                      + U(c.notes)
+                      + U("</small><br><br><I>Выполнил: <B>Иванов \uE03CИван></B>  12 мар 2025 12:30:15</I>"
+                          "<br>"));
     }
 }
 
@@ -242,7 +246,8 @@ QStringList Layout(const QString& section, const QString& from, const QString& u
     QStringList lines;
     const int begin = section.indexOf(from);
     const int end = section.indexOf(until, begin);
-    for (const QString& line : section.mid(begin, end - begin).split(QStringLiteral("<br>"), Qt::SkipEmptyParts)) {
+    const QString block = section.mid(begin, end - begin);
+    for (const QString& line : block.split(QStringLiteral("<br>"), Qt::SkipEmptyParts)) {
         if (!line.startsWith(QStringLiteral("<TAB>")))
             continue;
         const int level = line.startsWith(QStringLiteral("<TAB><TAB>")) ? 2 : 1;
@@ -277,7 +282,8 @@ TEST_F(FleetTest, SectionLinesUnderEachCombinationOfSettings)
         const QString distance = Layout(section, U("Пройденное"), U("Продолжительность движения")).join(u'|');
         EXPECT_EQ(distance, U(c.distance));
         // The duration and speed blocks have the same lines.
-        EXPECT_EQ(Layout(section, U("Продолжительность движения"), U("Средняя скорость")).join(u'|'), distance);
+        EXPECT_EQ(Layout(section, U("Продолжительность движения"), U("Средняя скорость")).join(u'|'),
+                  distance);
         EXPECT_EQ(Layout(section, U("Средняя скорость"), U("<B>Количество")).join(u'|'), distance);
         EXPECT_EQ(Layout(section, U("Количество дней"), U("\x01")).join(u'|'), U(c.days));
         EXPECT_EQ(section.contains(U("Количество остановок")), c.stops);
@@ -333,7 +339,7 @@ TEST_P(StopCases, StopsAreCountedAndClippedToTheWorkingHours)
     settings.WorkTimeTo = c.workTo / 24;
     Add(41, "A1", 0);
     TMoveList track = {StopItem(L(2025, 3, 7, c.beginH), L(2025, 3, 7, c.endH), 0)};
-    TMoveStat stat(context, 41, QStringLiteral("<TAB>"), LocalToUTC(L(2025, 3, 7, 0)), LocalToUTC(L(2025, 3, 8, 0)));
+    TMoveStat stat(context, 41, Tab, LocalToUTC(L(2025, 3, 7, 0)), LocalToUTC(L(2025, 3, 8, 0)));
     stat.Calculate(&track);
     EXPECT_EQ(stat.Stop->Count, c.count);
     EXPECT_NEAR(stat.Stop->Duration * 24, c.stopHours, 1e-6);
@@ -358,7 +364,7 @@ TEST_F(MoveStatTest, WithoutWorkingHoursEveryPointIsInHoursAndStopsCanBeMovement
     Add(41, "A1", 0);
     TMoveList track = {Point(L(2025, 3, 7, 5), 0), StopItem(L(2025, 3, 7, 6), L(2025, 3, 7, 8), 10),
                        Point(L(2025, 3, 7, 22), 30)};
-    TMoveStat stat(context, 41, QStringLiteral("<TAB>"), LocalToUTC(L(2025, 3, 7, 0)), LocalToUTC(L(2025, 3, 8, 0)));
+    TMoveStat stat(context, 41, Tab, LocalToUTC(L(2025, 3, 7, 0)), LocalToUTC(L(2025, 3, 8, 0)));
     stat.Calculate(&track);
     EXPECT_NEAR(stat.Distance->B[0], 30, 1e-6);
     EXPECT_EQ(stat.Distance->B[1], 0);
@@ -371,7 +377,7 @@ TEST_F(MoveStatTest, OnePointGivesNoDistanceButCanBeAStop)
 {
     Add(41, "A1", 0);
     TMoveList track = {StopItem(L(2025, 3, 7, 10), L(2025, 3, 7, 11), 0)};
-    TMoveStat stat(context, 41, QStringLiteral("<TAB>"), LocalToUTC(L(2025, 3, 7, 0)), LocalToUTC(L(2025, 3, 8, 0)));
+    TMoveStat stat(context, 41, Tab, LocalToUTC(L(2025, 3, 7, 0)), LocalToUTC(L(2025, 3, 8, 0)));
     stat.Calculate(&track);
     EXPECT_EQ(stat.Distance->GetTotal(), 0);
     EXPECT_EQ(stat.Stop->Count, 1);
@@ -385,8 +391,8 @@ TEST_F(MoveStatTest, StopsFromTheStopEventsOfTheTrackFilter)
     std::vector<Bytes> moves;
     const double km[] = {0, 5, 10, 10, 10, 15, 20};
     for (int i = 0; i < 7; ++i)
-        moves.push_back(WireMove(100 + i, LocalToUTC(L(2025, 3, 7, 10, 10 * i)), Lat0 + km[i] / KmPerDegree, Lon0,
-                                 i >= 2 && i <= 4 ? 0 : 30));
+        moves.push_back(WireMove(100 + i, LocalToUTC(L(2025, 3, 7, 10, 10 * i)), Lat0 + km[i] / KmPerDegree,
+                                 Lon0, i >= 2 && i <= 4 ? 0 : 30));
     Bytes block = WireBlock(moves);
     vehicles.BufToSlaveTable(TBufCursor(block.data(), block.size()), v, 2055, nullptr);
     block = WireBlock({WireEvent(1, LocalToUTC(L(2025, 3, 7, 10, 19)), 13),
@@ -483,7 +489,7 @@ TEST_F(MoveStatTest, FuelUsesTheUtcBoundsWhateverTheLocalClockSays)
                  {EncodeDateTime(2025, 3, 7, 21, 0, 0), 124},
                  {EncodeDateTime(2025, 3, 7, 22, 0, 0), 500}});
     TMoveList track;
-    TMoveStat stat(context, 41, QStringLiteral("<TAB>"), LocalToUTC(L(2025, 3, 7, 0)), LocalToUTC(L(2025, 3, 8, 0)));
+    TMoveStat stat(context, 41, Tab, LocalToUTC(L(2025, 3, 7, 0)), LocalToUTC(L(2025, 3, 8, 0)));
     stat.Calculate(&track);
     EXPECT_NEAR(stat.Fuel->GetFuel(), 24, 1e-9);
 }
@@ -493,7 +499,7 @@ TEST_F(MoveStatTest, TotalsAddDistancesAndFuelWithData)
     Add(41, "A1", 0);
     const TDateTime from = LocalToUTC(L(2025, 3, 7, 0)), to = LocalToUTC(L(2025, 3, 10, 0));
     TMoveStat total(context, -1, QStringLiteral(" "), from, to);
-    TMoveStat a(context, 41, QStringLiteral("<TAB>"), from, to), b(context, 41, QStringLiteral("<TAB>"), from, to);
+    TMoveStat a(context, 41, Tab, from, to), b(context, 41, Tab, from, to);
     a.Fuel->Fuel = -1;
     b.Fuel->Fuel = 10;
     a.Distance->B[1] = 3;

@@ -131,14 +131,17 @@ TEST_F(PartsTest, StopLinesAndTheirPerDayCountWithAPointWhateverTheLocale)
     TMSDays three(QStringLiteral("|"), &settings, L(2025, 3, 3, 0), L(2025, 3, 6, 0));
     TMSStop none(&three, QStringLiteral("|"), &settings);
     EXPECT_DOUBLE_EQ(none.GetAverage(), 0);
-    EXPECT_EQ(none.AverageText(), U("Средняя продолжительность остановок: 0 ч. 00 мин. (0 ч. 00 мин. в день)"));
+    EXPECT_EQ(none.AverageText(),
+              U("Средняя продолжительность остановок: 0 ч. 00 мин. (0 ч. 00 мин. в день)"));
 
     TMSStop seven(&three, QStringLiteral("|"), &settings);
     seven.Count = 7;
     seven.Duration = 0.4375;   // 10 h 30 min
     EXPECT_EQ(seven.CountText(), U("Количество остановок: 7 (2.33 в день)"));
-    EXPECT_EQ(seven.DurationText(), U("Общая продолжительность остановок: 10 ч. 30 мин. (3 ч. 30 мин. в день)"));
-    EXPECT_EQ(seven.AverageText(), U("Средняя продолжительность остановок: 1 ч. 30 мин. (0 ч. 30 мин. в день)"));
+    EXPECT_EQ(seven.DurationText(),
+              U("Общая продолжительность остановок: 10 ч. 30 мин. (3 ч. 30 мин. в день)"));
+    EXPECT_EQ(seven.AverageText(),
+              U("Средняя продолжительность остановок: 1 ч. 30 мин. (0 ч. 30 мин. в день)"));
 
     // The value texts themselves keep the system's separator.
     TMSDistance d(&three, QStringLiteral("|"), &settings);
