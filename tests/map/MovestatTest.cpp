@@ -476,6 +476,8 @@ INSTANTIATE_TEST_SUITE_P(Walks, FuelCases, ::testing::Values(
     TFuelCase{"OnlyReadingsAfterIsNoData", {{11, 12345}, {12, 12350}}, -1},
     TFuelCase{"NoneBeforeMeasuresFromTheFirstInside", {{2, 12345}, {9, 12360}}, 15},
     TFuelCase{"OneReadingInsideAloneIsZero", {{2, 12345}}, 0},
+    // The start is interpolated towards the one reading inside, not taken from the reading before.
+    TFuelCase{"OneReadingInsideWithOneBefore", {{-5, 100}, {5, 110}}, 5},
     TFuelCase{"ACounterAtZeroAtTheEndIsNoData", {{0, 0}, {10, 0}}, -1},
     TFuelCase{"AReadingThatIsNoNumberIsLeftOut", {{0, 100}, {5, NaN}, {10, 130}}, 30}),
     [](const auto& info) { return std::string(info.param.name); });
