@@ -11,6 +11,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/TagText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
