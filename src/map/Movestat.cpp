@@ -138,9 +138,19 @@ void TMoveStat::CalculateMoves(TMoveList& moves)
     TDateTime minimum = 0.0;
     TLocalClock clock;
 
-    TMoveItem previous = moves.front();
-    for (size_t i = 0; i < moves.size(); ++i) {
+    // A point without a usable position (no number from the device) is left out altogether, so that it
+    // cannot spoil every distance and speed of the report.
+    auto usable = [](const TMoveItem& m) { return std::isfinite(m.X) && std::isfinite(m.Y); };
+    size_t first = 0;
+    while (first < moves.size() && !usable(moves[first]))
+        ++first;
+    if (first == moves.size())
+        return;
+    TMoveItem previous = moves[first];
+    for (size_t i = first; i < moves.size(); ++i) {
         TMoveItem& item = moves[i];
+        if (!usable(item))
+            continue;
         if (stops && (item.FLAGS & StopItemFlag)) {
             if (!haveMinimum) {
                 minimum = StoppingTimeToDuration(s.StoppingTime);
@@ -164,7 +174,7 @@ void TMoveStat::CalculateMoves(TMoveList& moves)
             Stop->Duration += item.EndTime - item.Time;
             ++Stop->Count;
         }
-        if (i == 0)
+        if (i == first)
             continue;
         const double km = GetEarthDistance(previous.X, previous.Y, item.X, item.Y);
         const TDateTime since = stops && (previous.FLAGS & StopItemFlag) ? previous.EndTime : previous.Time;

@@ -373,6 +373,21 @@ TEST_F(MoveStatTest, WithoutWorkingHoursEveryPointIsInHoursAndStopsCanBeMovement
     EXPECT_EQ(stat.Stop->Count, 0);
 }
 
+TEST_F(MoveStatTest, PointsWithoutAPositionAreLeftOut)
+{
+    SetReport(1, 1, 1, 1, 0);
+    Add(41, "A1", 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    TMoveList track = {Point(L(2025, 3, 7, 10), 0), Point(L(2025, 3, 7, 10, 30), 10),
+                       Point(L(2025, 3, 7, 11), 20), Point(L(2025, 3, 7, 12), 30)};
+    track[0].X = nan;
+    track[2].Y = std::numeric_limits<double>::infinity();
+    TMoveStat stat(context, 41, Tab, LocalToUTC(L(2025, 3, 7, 0)), LocalToUTC(L(2025, 3, 8, 0)));
+    stat.Calculate(&track);
+    EXPECT_NEAR(stat.Distance->GetTotal(), 20, 1e-6);
+    EXPECT_NEAR(stat.Duration->GetTotal() * 24, 1.5, 1e-6);
+}
+
 TEST_F(MoveStatTest, OnePointGivesNoDistanceButCanBeAStop)
 {
     Add(41, "A1", 0);
