@@ -204,8 +204,3 @@ void TMapView::Evaluate(const QString& script, std::function<void(const QVariant
             done(v);
     });
 }
-
-void TMapView::ClearCache()
-{
-    Profile()->clearHttpCache();
-}
