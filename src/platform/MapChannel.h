@@ -27,4 +27,6 @@ public:
     virtual void PageLoadStarted() = 0;
     virtual void PageReady() = 0;
     virtual void PageEvent(const QJsonObject& event) = 0;
+    // The browser control is being destroyed: it must not be reached any more.
+    virtual void PageDestroyed() = 0;
 };

@@ -13,6 +13,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestInfo>
 #include <unistd.h>
+#include <utility>
 
 void PrepareMapEngine()
 {
@@ -122,7 +123,8 @@ TMapView::TMapView(QWidget* parent) : QWebEngineView(parent)
 
 TMapView::~TMapView()
 {
-    events_ = nullptr;
+    if (IMapPageEvents* events = std::exchange(events_, nullptr))
+        events->PageDestroyed();
 }
 
 void TMapView::LoadPage()

@@ -97,11 +97,7 @@ protected:
             c->SetMap(&map);
         map.SetWebBrowser(view.get());
     }
-    void TearDown() override
-    {
-        map.SetWebBrowser(nullptr);
-        view.reset();
-    }
+    void TearDown() override { view.reset(); }
     void Open()
     {
         map.SetActive(true);
@@ -475,6 +471,17 @@ TEST_F(MapPageTest, TilesComeFromTheConfiguredServer)
     EXPECT_GT(tiles.requests, 0);
     // One base layer needs no choice.
     EXPECT_EQ(Eval("document.querySelectorAll('.leaflet-control-layers').length").toInt(), 0);
+}
+
+TEST_F(MapPageTest, AMapOutlivesItsBrowserControl)
+{
+    Open();
+    markers.Add(55.7, 37.6);
+    view.reset(); // the map is told and no longer reaches it
+    EXPECT_FALSE(map.PageLoaded());
+    EXPECT_EQ(map.WebBrowser(), nullptr);
+    markers.Add(55.8, 37.7);
+    EXPECT_FALSE(map.Ping(1));
 }
 
 TEST_F(MapPageTest, ThePageCannotNavigateOpenWindowsOrReadFiles)
