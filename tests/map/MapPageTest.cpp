@@ -326,6 +326,11 @@ TEST_F(MapPageTest, ClicksWithTheControlKeyRightClicksAndDragsComeBack)
     ASSERT_TRUE(WaitFor([&] { return clicks.size() == 2; }));
     EXPECT_EQ(clicks[1].marker, a);
     EXPECT_FALSE(clicks[1].control);
+    // The transparent corner of a's icon is the map's, not a's.
+    std::vector<TLatLng> mapClicks;
+    map.OnClick = [&](TCustomGMMap*, const TLatLng& at) { mapClicks.push_back(at); };
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, MarkerPoint(a) + QPoint(17, 17));
+    ASSERT_TRUE(WaitFor([&] { return mapClicks.size() == 1; }));
     QTest::mouseClick(input, Qt::RightButton, Qt::NoModifier, MarkerPoint(a));
     ASSERT_TRUE(WaitFor([&] { return rights.size() == 1; }));
     EXPECT_EQ(rights[0].marker, a);

@@ -139,6 +139,23 @@ var MirvaleMap = (function () {
         return img;
     }
 
+    // The opacity of an icon's pixels, so that only its drawn part takes clicks.
+    var alphas = {};
+
+    function opaqueAt(url, img, x, y) {
+        var a = alphas[url];
+        if (!a) {
+            var c = document.createElement("canvas");
+            c.width = img.naturalWidth;
+            c.height = img.naturalHeight;
+            var ctx = c.getContext("2d");
+            ctx.drawImage(img, 0, 0);
+            a = { width: c.width, data: ctx.getImageData(0, 0, c.width, c.height).data };
+            alphas[url] = a;
+        }
+        return a.data[(Math.floor(y) * a.width + Math.floor(x)) * 4 + 3] > 0;
+    }
+
     var CanvasMarkers = L.Layer.extend({
         initialize: function () {
             this._items = new Set();
@@ -200,7 +217,8 @@ var MirvaleMap = (function () {
                 var img = imageOf(o.iconUrl);
                 var pt = m.latLngToContainerPoint(o.latlng);
                 var x = point.x - (pt.x - o.anchor[0]), y = point.y - (pt.y - o.anchor[1]);
-                if (x >= 0 && y >= 0 && x < img.naturalWidth && y < img.naturalHeight)
+                var inside = x >= 0 && y >= 0 && x < img.naturalWidth && y < img.naturalHeight;
+                if (inside && opaqueAt(o.iconUrl, img, x, y))
                     found = o;
             });
             return found;
