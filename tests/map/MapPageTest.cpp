@@ -295,6 +295,11 @@ TEST_F(MapPageTest, ClicksWithTheControlKeyRightClicksAndDragsComeBack)
     }
     b->SetDraggable(true); // a dragged marker is an element of its own, a the canvas's
     circles.Add(55.76, 37.64, 2000); // a clickable selection circle under a
+    TMarker* under = markers.Add(55.76, 37.64, QStringLiteral("under")); // added later, drawn below a
+    under->SetIcon(QStringLiteral("IconCar.PNG"));
+    under->SetOffsetX(18);
+    under->SetOffsetY(18);
+    under->SetZIndex(-1);
     Sync();
     ASSERT_TRUE(WaitFor([&] {
         const QVariantList ms = Describe().value("markers").toList();

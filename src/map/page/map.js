@@ -199,7 +199,7 @@ var MirvaleMap = (function () {
             var ctx = this._ctx, r = this._ratio, origin = this._origin, m = this._map;
             ctx.setTransform(r, 0, 0, r, 0, 0);
             ctx.clearRect(0, 0, this._canvas.width, this._canvas.height);
-            this._items.forEach(function (o) {
+            this._ordered().forEach(function (o) {
                 var img = imageOf(o.iconUrl);
                 if (!img.complete || !img.naturalWidth)
                     return;
@@ -208,10 +208,19 @@ var MirvaleMap = (function () {
                               Math.round(pt.y - origin.y - o.anchor[1]));
             });
         },
+        // Drawing order: ZIndex, then the order of adding.
+        _ordered: function () {
+            var list = Array.from(this._items);
+            if (list.some(function (o) { return o.p.ZIndex; }))
+                list = list.map(function (o, i) { return [o, i]; })
+                    .sort(function (a, b) { return (a[0].p.ZIndex - b[0].p.ZIndex) || (a[1] - b[1]); })
+                    .map(function (e) { return e[0]; });
+            return list;
+        },
         // The topmost clickable marker under a container point, or null.
         hit: function (point) {
             var found = null, m = this._map;
-            this._items.forEach(function (o) {
+            this._ordered().forEach(function (o) {
                 if (!o.p.Click)
                     return;
                 var img = imageOf(o.iconUrl);
