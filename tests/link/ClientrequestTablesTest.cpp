@@ -6,9 +6,9 @@
 #include "platform/Splash.h"
 
 #include "../store/TestTables.h"
-#include "ScriptPeer.h"
+#include "support/ScriptPeer.h"
 
-#include "HexBytes.h"
+#include "support/Hex.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +131,9 @@ TEST_F(TableRequestTest, FailedOrBrokenLoadsLeaveTheTableEmpty)
     } cases[] = {
         {"server error", 0xF1, Hex("11 00 00 00 00 00 00 00"), 17, "Неизвестная таблица"},
         {"other table's records", 0x90, Cat(Hex("01 00 00 00 02"), TBytes(DeviceType5.begin() + 1, DeviceType5.end())),
-         1, "Неизвестный запрос"},
-        {"cut short", 0x90, Cat(Hex("02 00 00 00"), DeviceType5), 1, "Неизвестный запрос"},
+         1, "Ошибка в формате"},
+        // The first record reads well: it must not stay behind.
+        {"cut short", 0x90, Cat(Hex("02 00 00 00"), DeviceType5), 1, "Ошибка в формате"},
         {"empty answer", 0x90, {}, 0, ""},
     };
     for (const auto& c : cases) {
@@ -141,7 +142,7 @@ TEST_F(TableRequestTest, FailedOrBrokenLoadsLeaveTheTableEmpty)
         const TSockResult r = TCRequest::RequestTable(&table_);
         EXPECT_EQ(r.Error.Code, c.error) << c.name;
         EXPECT_EQ(r.GetText(), QString::fromUtf8(c.text)) << c.name;
-        EXPECT_EQ(table_.GetRec(9), nullptr) << c.name;
+        EXPECT_TRUE(table_.Records.empty()) << c.name;
         EXPECT_TRUE(TCRequest::RequestPing().IsOK()) << c.name;
     }
 }

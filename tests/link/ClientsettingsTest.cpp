@@ -3,12 +3,11 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // The separator of the operators' machines is the comma; the text must not depend on it.
 class SettingsText : public ::testing::TestWithParam<const char*> {
@@ -120,6 +119,14 @@ TEST(Settings, WriteStringMovesTheLineToTheEnd)
     EXPECT_EQ(s.GetText(), U("B=2\r\na=4\r\n\r\n"));
     EXPECT_EQ(s.ReadString("A", "d"), QString("4"));
     EXPECT_EQ(s.ReadString("C", "d"), QString("d"));
+}
+
+TEST(Settings, EmptyValueReadsAsTheDefault)
+{
+    TSettings s(U("A=\r\nB=2\r\nC= "));
+    EXPECT_EQ(s.ReadString("A", "d"), QString("d"));
+    EXPECT_EQ(s.ReadString("B", "d"), QString("2"));
+    EXPECT_EQ(s.ReadString("C", "d"), QString(" "));  // a blank is a value
 }
 
 TEST(Settings, SetsAndLists)

@@ -3,6 +3,7 @@
 #include "link/Clientprotocol.h"
 
 #include "platform/ConfigFolder.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 class IniParamTest : public ::testing::Test {
 protected:

@@ -6,7 +6,7 @@
 #include "TestServer.h"
 #include "TsFaults.h"
 
-#include "HexBytes.h"
+#include "support/Hex.h"
 
 #include <gtest/gtest.h>
 

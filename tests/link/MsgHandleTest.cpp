@@ -1,4 +1,5 @@
 #include "link/MsgHandle.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,6 @@
 
 namespace {
 
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 struct Seen {
     int kind;   // 0 changes, 1 lost, 2 show
     int a, b;
@@ -29,7 +21,7 @@ class MsgHandleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
+        TestCoreApp();
         ASSERT_TRUE(runtime.isValid());
         qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
         TMsgHandle::OnChangesQueued = [this] { seen.push_back({0, 0, 0}); };

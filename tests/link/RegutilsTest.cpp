@@ -4,6 +4,7 @@
 #include "platform/ConfigFolder.h"
 #include "platform/Exception.h"
 #include "platform/Registry.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 #include <QTemporaryDir>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 class RegUtilsTest : public ::testing::Test {
 protected:
