@@ -20,6 +20,8 @@
 
 namespace {
 
+// Not the shared test application: the browser needs its settings made before the application
+// object exists, and must shut down with it before the process ends.
 QApplication* application = nullptr;
 
 QApplication* App()

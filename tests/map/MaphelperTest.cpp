@@ -4,6 +4,7 @@
 #include "map/Maphelper.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "support/Errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,14 +17,9 @@ TEST(Maphelper, RouteTypes)
 {
     EXPECT_EQ(RouteTypeToStr(0), "Полилиния");
     EXPECT_EQ(RouteTypeToStr(1), "Маршрут от Google");
-    for (int bad : {-1, 2}) {
-        try {
-            RouteTypeToStr(bad);
-            ADD_FAILURE() << bad;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Неверный тип прокладываемого маршрута: %1").arg(bad));
-        }
-    }
+    for (int bad : {-1, 2})
+        EXPECT_EQ(MessageOf([&] { RouteTypeToStr(bad); }),
+                  QStringLiteral("Неверный тип прокладываемого маршрута: %1").arg(bad));
     // The list sees one update: a control shows its items once, when the bracket closes.
     struct TCountingList : TStrings {
         int ends = 0;
@@ -130,18 +126,11 @@ TEST(Maphelper, NearestMarkerInPlainDegreesWithTheLowerIndexOnATie)
     TGMMarker empty;
     TGMMarker single;
     single.Add(1, 1);
-    const auto raises = [](auto call) {
-        try {
-            call();
-        } catch (const Exception& e) {
-            return e.Message() == QStringLiteral("Не указаны маркеры либо координаты!");
-        }
-        return false;
-    };
-    EXPECT_TRUE(raises([&] { FindNearestMarker(nullptr, &origin, -1); }));
-    EXPECT_TRUE(raises([&] { FindNearestMarker(&empty, &origin, -1); }));
-    EXPECT_TRUE(raises([&] { FindNearestMarker(&markers, nullptr, -1); }));
-    EXPECT_TRUE(raises([&] { FindNearestMarker(&single, &origin, 0); }));
+    const QString error = QStringLiteral("Не указаны маркеры либо координаты!");
+    EXPECT_EQ(MessageOf([&] { FindNearestMarker(nullptr, &origin, -1); }), error);
+    EXPECT_EQ(MessageOf([&] { FindNearestMarker(&empty, &origin, -1); }), error);
+    EXPECT_EQ(MessageOf([&] { FindNearestMarker(&markers, nullptr, -1); }), error);
+    EXPECT_EQ(MessageOf([&] { FindNearestMarker(&single, &origin, 0); }), error);
 }
 
 TEST(Gmlibhelper, DeleteFilesByMaskDeletesPlainFilesOnly)
