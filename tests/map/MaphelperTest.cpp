@@ -1,4 +1,8 @@
 #include "common/StyleTable.h"
+#include "data/Clientgadget.h"
+#include "domain/Dictionary.h"
+#include "domain/Vehicle.h"
+#include "platform/Cp1251.h"
 #include "map/GMMarker.h"
 #include "map/Gmlibhelper.h"
 #include "map/Maphelper.h"
@@ -100,6 +104,33 @@ TEST(Maphelper, VehicleInfoHtmlKeepsItsSkeletonAndEscapesTheTexts)
               "</B></strong></FONT></div>"
               "<div align=center><FONT SIZE=\"2\" color=FF0000>a&amp;b</FONT></div>"
               "<div align=center><FONT SIZE=\"2\">&quot;red&quot;</FONT></div>");
+    TStyleTable::Clear();
+}
+
+TEST(Maphelper, VehicleInfoHtmlOfARecordTakesItsModelFromTheDictionaries)
+{
+    TStyleTable::Set(QStringLiteral("csColRegNum"), {0x8B0000, {}});
+    TStyleTable::Set(QStringLiteral("csColType"), {255, {}});
+    TTblDAutoMark marks;
+    TTblDAutoModel models;
+    static_cast<TDictRec*>(marks.AddNewRec(1))->VALUE = ToCp1251(QStringLiteral("ВАЗ"));
+    static_cast<TDictRec*>(models.AddNewRec(10))->VALUE = ToCp1251(QStringLiteral("2107"));
+    static_cast<TDAutoModel*>(models.GetRec(10))->CODE_AUTO_MARK = 1;
+    SetClientGadgetSources({&marks, &models, nullptr});
+    TTblVehicle vehicles;
+    TVehicle* v = static_cast<TVehicle*>(vehicles.AddNewRec(5));
+    v->AUTO_REG_NUMBER = ToCp1251(QStringLiteral("А1<b>"));
+    EXPECT_EQ(GetVehicleInfoHtml(*v), // no model, no colour: the number alone
+              "<div align=center><FONT SIZE=\"2\" color=00008B><strong><B>А1&lt;b&gt;</B></strong></FONT></div>");
+    v->CODE_AUTO_MODEL = 10;
+    v->AUTO_COLOR = ToCp1251(QStringLiteral("синий"));
+    EXPECT_EQ(GetVehicleInfoHtml(*v),
+              "<div align=center><FONT SIZE=\"2\" color=00008B><strong><B>А1&lt;b&gt;</B></strong></FONT></div>"
+              "<div align=center><FONT SIZE=\"2\" color=FF0000>ВАЗ 2107</FONT></div>"
+              "<div align=center><FONT SIZE=\"2\">синий</FONT></div>");
+    v->CODE_AUTO_MODEL = 99;
+    EXPECT_EQ(MessageOf([&] { GetVehicleInfoHtml(*v); }), "Несуществующая модель автомобиля 99");
+    SetClientGadgetSources({});
     TStyleTable::Clear();
 }
 
