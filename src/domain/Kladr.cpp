@@ -60,13 +60,6 @@ bool ParseDigits(std::string_view s, int64_t& value)
     return true;
 }
 
-struct TFieldSet {
-    TDBFField* Code;
-    TDBFField* Name;
-    TDBFField* Socr;
-    TDBFField* Index;
-};
-
 // Clears items and brackets their fill, so that the list announces one change, also when it raises.
 class TFillGuard {
 public:
@@ -92,12 +85,11 @@ UnicodeString TDKladr::GetName(bool nameFirst) const
 
 TDKladr TTblDKladr::TRow::Entry(int64_t code) const
 {
-    const auto* f = static_cast<const TFieldSet*>(Fields);
     TDKladr e;
     e.Code = code;
-    e.Name = Reader->GetString(f->Name);
-    e.Socr = Reader->GetString(f->Socr);
-    e.Index = Reader->GetString(f->Index);
+    e.Name = Reader->GetString(Name);
+    e.Socr = Reader->GetString(Socr);
+    e.Index = Reader->GetString(Index);
     e.IsActual = IsActual;
     return e;
 }
@@ -130,17 +122,16 @@ TTblDKladr::TReadEnd TTblDKladr::ReadFile(const UnicodeString& text, const Unico
     TDBFReader reader;
     reader.Open(path, true);
     try {
-        const TFieldSet fields{reader.FieldByName(QStringLiteral("CODE")),
-                               reader.FieldByName(QStringLiteral("NAME")),
-                               reader.FieldByName(QStringLiteral("SOCR")),
-                               reader.FieldByName(QStringLiteral("INDEX"))};
+        const TDBFField* code = reader.FieldByName(QStringLiteral("CODE"));
+        TRow row;
+        row.Reader = &reader;
+        row.Name = reader.FieldByName(QStringLiteral("NAME"));
+        row.Socr = reader.FieldByName(QStringLiteral("SOCR"));
+        row.Index = reader.FieldByName(QStringLiteral("INDEX"));
         // A file of fewer than 100 rows still moves the bar, one step per row.
         const int32_t step = std::max<int32_t>(1, reader.RecordCount / 100);
         int32_t done = 0;
         int32_t shown = 0;
-        TRow row;
-        row.Reader = &reader;
-        row.Fields = &fields;
         while (reader.RecNo < reader.RecordCount) {
             if (done % kAbortCheckRows == 0 && splash.CheckAbort(caoSplashOnly)) {
                 splash.Hide();
@@ -151,12 +142,12 @@ TTblDKladr::TReadEnd TTblDKladr::ReadFile(const UnicodeString& text, const Unico
                 ++shown;
                 splash.SetProgress(shown);
             }
-            const AnsiString code = reader.GetAnsiString(fields.Code);
+            const AnsiString codeText = reader.GetAnsiString(code);
             const AnsiString actualText =
-                code.size() > size_t(digits) ? code.substr(size_t(digits), 2) : AnsiString();
+                codeText.size() > size_t(digits) ? codeText.substr(size_t(digits), 2) : AnsiString();
             const int actuality = ParseActuality(actualText);
             if (actuality < 1 || actuality > 50) {
-                if (!ParseDigits(std::string_view(code).substr(0, size_t(digits)), row.Number))
+                if (!ParseDigits(std::string_view(codeText).substr(0, size_t(digits)), row.Number))
                     throw Exception(QStringLiteral("Ошибка в файле ") + path);
                 row.IsActual = actuality == 0;
                 onRow(row);

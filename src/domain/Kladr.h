@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 
+class TDBFField;
 class TDBFReader;
 
 // One entry of the address classifier: a subject, district, city, locality or street.
@@ -90,17 +91,19 @@ public:
     TKladrList Cities;
     std::map<int64_t, std::unique_ptr<TKladrList>> Streets;
 
+private:
     // One kept row of a file as the reading loop hands it on.
     struct TRow {
         int64_t Number = 0;  // the classifier digits
         bool IsActual = false;
         const TDBFReader* Reader = nullptr;
-        const void* Fields = nullptr;
+        const TDBFField* Name = nullptr;
+        const TDBFField* Socr = nullptr;
+        const TDBFField* Index = nullptr;
         TDKladr Entry(int64_t code) const;
     };
     enum class TReadEnd { Done, Aborted, Failed };
 
-private:
     // Reads one file row by row under the progress window. Opening errors reach the caller; an error
     // inside the loop is shown as errorText and ends the loop with Failed.
     TReadEnd ReadFile(const UnicodeString& text, const UnicodeString& fileName, int digits,

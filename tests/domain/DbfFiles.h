@@ -11,8 +11,6 @@
 #include <ostream>
 #include <string>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 class TDbfFolder {
 public:
     TDbfFolder() { EXPECT_TRUE(dir_.isValid()); }

@@ -3,7 +3,7 @@
 #include "platform/MessageBox.h"
 #include "ui/CritErrForm.h"
 #include "ui/DialogContext.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QPushButton>
 #include <QTest>

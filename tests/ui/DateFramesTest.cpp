@@ -3,7 +3,7 @@
 #include "ui/DateIntervalFrame.h"
 #include "ui/DatePlusTimeFrame.h"
 #include "ui/TimeIntervalFrame.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QComboBox>
 #include <QLineEdit>

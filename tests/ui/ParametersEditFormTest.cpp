@@ -10,7 +10,7 @@
 #include "ui/ParametersEditForm.h"
 #include "ui/SysTextForm.h"
 #include "ui/TimeIntervalFrame.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "platform/TreeList.h"
 #include "ui/DialogContext.h"
 #include "ui/Searchengine.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

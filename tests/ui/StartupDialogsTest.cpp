@@ -14,7 +14,7 @@
 #include "ui/ClientParamForm.h"
 #include "ui/DialogContext.h"
 #include "ui/SysTextForm.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include "TestServer.h"
 

@@ -1,15 +1,14 @@
 #include "common/FormatREditClass.h"
 #include "platform/TagText.h"
-#include "platform/ConfigFolder.h"
 #include "platform/Registry.h"
 #include "ui/SysTextForm.h"
-#include "../platform/QtTestApp.h"
+#include "support/TempConfig.h"
+#include "support/TestApp.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -21,8 +20,7 @@ protected:
     void SetUp() override
     {
         TestApp();
-        ASSERT_TRUE(dir.isValid());
-        qputenv(ConfigFolderVariable, dir.path().toUtf8());
+        ASSERT_TRUE(dir.IsValid());
         TFmSysText::SetSoundPlayer([this] { ++sounds; });
         popup = new TFmSysText(nullptr);
         FmSysText = popup;
@@ -48,7 +46,7 @@ protected:
         return w;
     }
 
-    QTemporaryDir dir;
+    TTempConfig dir;
     TFmSysText* popup = nullptr;
     QLineEdit* edit = nullptr;
     QRect screen;
