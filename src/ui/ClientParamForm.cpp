@@ -62,7 +62,8 @@ TFmClientParam::TFmClientParam(QObject* owner) : TForm(owner, QStringLiteral("Fm
     CBServer->setEditable(true);
     CBServer->setInsertPolicy(QComboBox::NoInsert);
     CBServer->setGeometry(cx, 54, cw, rh);
-    Label6 = CreateControl<QLabel>(this, this, QStringLiteral("Label6"), QStringLiteral("Порт для подключения:"));
+    Label6 = CreateControl<QLabel>(this, this, QStringLiteral("Label6"),
+                                   QStringLiteral("Порт для подключения:"));
     Label6->setGeometry(lx, 92, cx - lx - 8, rh);
     EClientPort = CreateControl<QLineEdit>(this, this, QStringLiteral("EClientPort"));
     EClientPort->setFont(MakeFont(QStringLiteral("Verdana"), -16, true));

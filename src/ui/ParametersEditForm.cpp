@@ -130,7 +130,8 @@ TFmParametersEdit::TFmParametersEdit(int page, QObject* owner)
 
     connect(BtAdd, &QPushButton::clicked, this, [this] { BtOkClick(); });
     connect(BtCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-    connect(List, &TcxTreeList::FocusedNodeChanged, this, [this](TcxTreeListNode* n) { ListFocusedNodeChanged(n); });
+    connect(List, &TcxTreeList::FocusedNodeChanged, this,
+            [this](TcxTreeListNode* n) { ListFocusedNodeChanged(n); });
     FormCreate();
 }
 
@@ -411,7 +412,7 @@ void TFmParametersEdit::CBSearchResPropertiesChange()
 void TFmParametersEdit::SBProtDaysClick()
 {
     const int days = int(std::lround(SBProtDays->Value()));
-    LbProtDays->setText(QStringLiteral("Отображать протокол в главном окне за ")
-                        + (days == 0 ? QStringLiteral("всё время")
-                                     : QStringLiteral("последние ") + QString::number(days) + QStringLiteral(" д.")));
+    const QString depth = days == 0 ? QStringLiteral("всё время")
+                                    : QStringLiteral("последние ") + QString::number(days) + QStringLiteral(" д.");
+    LbProtDays->setText(QStringLiteral("Отображать протокол в главном окне за ") + depth);
 }

@@ -154,7 +154,8 @@ TEST_F(SearchengineTest, OptionTextsAndTheirErrors)
 {
     TStrings items;
     FillSearchResult(items);
-    EXPECT_EQ(Lines(items), std::vector<QString>({"Выделять все результаты", "Выделять следующий найденный результат"}));
+    EXPECT_EQ(Lines(items),
+              std::vector<QString>({"Выделять все результаты", "Выделять следующий найденный результат"}));
     EXPECT_EQ(items.Objects(0), 0);
     EXPECT_EQ(items.Objects(1), 1);
     EXPECT_EQ(SearchStartTypeToStr(1), "Искать по кнопке \"Поиск\"");

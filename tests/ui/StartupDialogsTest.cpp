@@ -323,8 +323,8 @@ TEST_F(StartupDialogsTest, AboutTextNamesVersionServerOperatorAndWorkstation)
         restricted = r;
         TFmAbout f;
         ASSERT_TRUE(f.Ready);
-        const QString head = r ? "Программный комплекс для мониторинга транспортных средств<BR>Ограниченный режим"
-                               : "Программный комплекс для мониторинга транспортных средств";
+        const QString first = "Программный комплекс для мониторинга транспортных средств";
+        const QString head = r ? first + "<BR>Ограниченный режим" : first;
         EXPECT_TRUE(f.AboutText.startsWith(head + "<BR>Версия клиента: <COLOR=Maroon>0.83<COLOR=Black>"
                                            "<BR><BR>Адрес сервера: srv-a<BR><BR>Текущий пользователь: "))
             << f.AboutText.toStdString();
