@@ -67,9 +67,10 @@ QGridLayout* PageGrid(QObject* owner, QWidget* page, const QString& header)
     return grid;
 }
 
-void SetCombo(QComboBox* combo, int index)
+// A stored value outside the list (a hand-edited settings text) shows, and saves, the default.
+void SetCombo(QComboBox* combo, int index, int def)
 {
-    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : def);
 }
 
 } // namespace
@@ -285,19 +286,19 @@ void TFmParametersEdit::FillFromSettings()
     CBShowSysCode->setChecked(s->ShowSysCode);
     CBLangChange->setChecked(s->LangChange);
     SBProtDays->SetValue(s->MainProtDays);
-    SetCombo(CBLineType, s->MapLineType);
+    SetCombo(CBLineType, s->MapLineType, TCSettings::DefMapLineType);
     SEMinInterval->setValue(s->MinInterval);
     SEFontHeight->setValue(-s->FontHeight);
     FrTime->SetFrom(s->WorkTimeFrom);
     FrTime->SetTo(s->WorkTimeTo);
-    SetCombo(CBNotWorkingTime, s->NotWorkingTime);
-    SetCombo(CBWeekend, s->Weekend);
-    SetCombo(CBHoliday, s->Holiday);
-    SetCombo(CBStopping, s->Stopping);
-    SetCombo(CBStoppingTime, s->StoppingTime);
-    SetCombo(CBSearchAllWords, s->SearchAllWords);
-    SetCombo(CBSearchFullWord, s->SearchFullWord);
-    SetCombo(CBSearchResult, s->SearchResult);
+    SetCombo(CBNotWorkingTime, s->NotWorkingTime, TCSettings::DefNotWorkingTime);
+    SetCombo(CBWeekend, s->Weekend, TCSettings::DefWeekend);
+    SetCombo(CBHoliday, s->Holiday, TCSettings::DefHoliday);
+    SetCombo(CBStopping, s->Stopping, TCSettings::DefStopping);
+    SetCombo(CBStoppingTime, s->StoppingTime, TCSettings::DefStoppingTime);
+    SetCombo(CBSearchAllWords, s->SearchAllWords, TCSettings::DefSearchAllWords);
+    SetCombo(CBSearchFullWord, s->SearchFullWord, TCSettings::DefSearchFullWord);
+    SetCombo(CBSearchResult, s->SearchResult, TCSettings::DefSearchResult);
     CBSearchStartType->setCurrentIndex(1);
     CBSearchStartType->setEnabled(false);
     CBSearchStartType->setToolTip(QStringLiteral("Адаптивный поиск на данный момент не поддерживается"));

@@ -138,6 +138,17 @@ TEST_F(ParametersEditFormTest, SavingStoresTheExactSettingsText)
     EXPECT_EQ(restyled, 0);   // the font size did not change
 }
 
+TEST_F(ParametersEditFormTest, AStoredValueOutsideItsListSavesTheDefault)
+{
+    settings.Weekend = 7;
+    settings.StoppingTime = -1;
+    TFmParametersEdit f(2);
+    EXPECT_EQ(f.CBWeekend->currentText(), "Выделять отдельно");
+    EXPECT_EQ(RunModal(f, [&] { f.BtAdd->click(); }), mrOk);
+    EXPECT_EQ(settings.Weekend, TCSettings::DefWeekend);
+    EXPECT_EQ(settings.StoppingTime, TCSettings::DefStoppingTime);
+}
+
 TEST_F(ParametersEditFormTest, ANewFontSizeIsStoredNegatedAndReappliesTheStyles)
 {
     TFmParametersEdit f(1);
