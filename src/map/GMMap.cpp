@@ -397,6 +397,12 @@ void TCustomGMMap::PageLoadStarted()
         c->Unsynced();
 }
 
+void TCustomGMMap::PageDestroyed()
+{
+    PageLoadStarted();
+    page_ = nullptr;
+}
+
 void TCustomGMMap::PageReady()
 {
     if (!active_ || !page_)

@@ -194,6 +194,7 @@ public:
     void PageLoadStarted() override;
     void PageReady() override;
     void PageEvent(const QJsonObject& event) override;
+    void PageDestroyed() override;
 
 private:
     friend class TGMCollectionBase;

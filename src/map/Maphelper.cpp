@@ -1,6 +1,9 @@
 #include "map/Maphelper.h"
 
 #include "common/StyleTable.h"
+#include "data/Clientgadget.h"
+#include "domain/Vehicle.h"
+#include "platform/Cp1251.h"
 #include "map/GMMarker.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
@@ -83,6 +86,13 @@ UnicodeString GetVehicleInfoHtml(const UnicodeString& regNumber, const UnicodeSt
         html += QStringLiteral("<div align=center><FONT SIZE=\"2\">") + colour.toHtmlEscaped() +
                 QStringLiteral("</FONT></div>");
     return html;
+}
+
+UnicodeString GetVehicleInfoHtml(const TVehicle& vehicle)
+{
+    const UnicodeString model =
+        vehicle.CODE_AUTO_MODEL != 0 ? GetAutoModelText(vehicle.CODE_AUTO_MODEL, QStringLiteral(" ")) : QString();
+    return GetVehicleInfoHtml(FromCp1251(vehicle.AUTO_REG_NUMBER), model, FromCp1251(vehicle.AUTO_COLOR));
 }
 
 UnicodeString GetTrackEndTitle(bool isEnd, TDateTime time)

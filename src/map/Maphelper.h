@@ -31,6 +31,9 @@ UnicodeString ColorToHtml(TColor color);
 // an empty colour the colour line. The colours are those of the styles csColRegNum and csColType.
 UnicodeString GetVehicleInfoHtml(const UnicodeString& regNumber, const UnicodeString& modelText,
                                  const UnicodeString& colour);
+// The same for a vehicle record: its registration number, its make and model when it has a model,
+// its colour text. A model the dictionaries do not hold raises their lookup error.
+UnicodeString GetVehicleInfoHtml(const TVehicle& vehicle);
 
 // "Начало пути: " or "Конец пути: " and the time as "dd mmm yyyy hh:nn:ss".
 UnicodeString GetTrackEndTitle(bool isEnd, TDateTime time);

@@ -18,8 +18,6 @@ public:
     virtual void UnloadPage() = 0;
     virtual bool IsPageReady() const = 0;
     virtual void Post(const QString& function, const QJsonValue& args) = 0;
-    // Drops the browser's HTTP cache (map tiles and whatever the page fetched).
-    virtual void ClearCache() = 0;
 };
 
 // Page to C++. Events arrive parsed but unchecked: the receiver validates every field.
@@ -29,4 +27,6 @@ public:
     virtual void PageLoadStarted() = 0;
     virtual void PageReady() = 0;
     virtual void PageEvent(const QJsonObject& event) = 0;
+    // The browser control is being destroyed: it must not be reached any more.
+    virtual void PageDestroyed() = 0;
 };

@@ -13,6 +13,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineUrlRequestInfo>
 #include <unistd.h>
+#include <utility>
 
 void PrepareMapEngine()
 {
@@ -122,7 +123,8 @@ TMapView::TMapView(QWidget* parent) : QWebEngineView(parent)
 
 TMapView::~TMapView()
 {
-    events_ = nullptr;
+    if (IMapPageEvents* events = std::exchange(events_, nullptr))
+        events->PageDestroyed();
 }
 
 void TMapView::LoadPage()
@@ -203,9 +205,4 @@ void TMapView::Evaluate(const QString& script, std::function<void(const QVariant
         if (done)
             done(v);
     });
-}
-
-void TMapView::ClearCache()
-{
-    Profile()->clearHttpCache();
 }

@@ -30,7 +30,6 @@ public:
     void UnloadPage() override;
     bool IsPageReady() const override { return ready_; }
     void Post(const QString& function, const QJsonValue& args) override;
-    void ClearCache() override;
 
     // Batched (default): the commands posted in one pass of the event loop travel as one message.
     // Unbatched: every command is its own message (used to measure what batching saves).
@@ -40,6 +39,7 @@ public:
     // Runs a script in the page and hands its result back (tests and the demo's checks).
     void Evaluate(const QString& script, std::function<void(const QVariant&)> done);
 
+    // The browser profile of every map view, with its disk cache of tiles.
     static QWebEngineProfile* Profile();
 
 signals:

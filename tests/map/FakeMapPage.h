@@ -23,7 +23,6 @@ public:
     void UnloadPage() override { ready = false; }
     bool IsPageReady() const override { return ready; }
     void Post(const QString& f, const QJsonValue& a) override { posted.push_back({f, a}); }
-    void ClearCache() override {}
 
     void BecomeReady()
     {

@@ -1,24 +1,16 @@
 #include "link/Regutils.h"
 #include "map/GMDirection.h"
 #include "platform/Exception.h"
+#include "support/TempConfig.h"
+#include "support/TestApp.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
-
-QCoreApplication* App()
-{
-    static int argc = 1;
-    static char arg0[] = "test";
-    static char* argv[] = {arg0, nullptr};
-    static auto* app = new QCoreApplication(argc, argv);
-    return app;
-}
 
 // Runs the event loop until the condition holds or a generous limit passes.
 bool WaitFor(const std::function<bool()>& done)
@@ -34,12 +26,10 @@ class DirectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
-        ASSERT_TRUE(config.isValid());
-        qputenv("MIRVALE_CONFIG_DIR", config.path().toLocal8Bit());
+        TestCoreApp();
+        ASSERT_TRUE(config.IsValid());
     }
-    void TearDown() override { qunsetenv("MIRVALE_CONFIG_DIR"); }
-    QTemporaryDir config;
+    TTempConfig config;
 };
 
 TEST_F(DirectionTest, TheOfflineRouterAnswersLaterWithTheRouteThroughThePointsInOrder)

@@ -5,10 +5,10 @@
 #include "map/GMMarker.h"
 #include "map/GMPolyline.h"
 #include "platform/Exception.h"
+#include "support/TempConfig.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -392,9 +392,8 @@ TEST(MapPageReady, WhatWasDrawnBeforeThePageWasReadyIsReplayedInOrder)
 
 TEST(MapTiles, TheRoadMapDefaultsToThePublicServerAndOnlyWebTemplatesAreUsed)
 {
-    QTemporaryDir config;
-    ASSERT_TRUE(config.isValid());
-    qputenv("MIRVALE_CONFIG_DIR", config.path().toLocal8Bit());
+    TTempConfig config;
+    ASSERT_TRUE(config.IsValid());
     std::vector<TTileLayer> layers = ReadTileLayers();
     ASSERT_EQ(layers.size(), 1u);
     EXPECT_EQ(layers[0].MapType, mtROADMAP);
@@ -412,7 +411,6 @@ TEST(MapTiles, TheRoadMapDefaultsToThePublicServerAndOnlyWebTemplatesAreUsed)
     ASSERT_EQ(layers.size(), 1u);
     EXPECT_EQ(layers[0].MapType, mtSATELLITE);
     EXPECT_EQ(layers[0].Attribution, "<b>Sat</b>"); // the page shows it as text
-    qunsetenv("MIRVALE_CONFIG_DIR");
 }
 
 TEST(MapCollections, ACollectionWithoutAMapKeepsItsItemsAndSendsNothing)

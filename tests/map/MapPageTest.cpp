@@ -20,6 +20,8 @@
 
 namespace {
 
+// Not the shared test application: the browser needs its settings made before the application
+// object exists, and must shut down with it before the process ends.
 QApplication* application = nullptr;
 
 QApplication* App()
@@ -97,11 +99,7 @@ protected:
             c->SetMap(&map);
         map.SetWebBrowser(view.get());
     }
-    void TearDown() override
-    {
-        map.SetWebBrowser(nullptr);
-        view.reset();
-    }
+    void TearDown() override { view.reset(); }
     void Open()
     {
         map.SetActive(true);
@@ -299,6 +297,11 @@ TEST_F(MapPageTest, ClicksWithTheControlKeyRightClicksAndDragsComeBack)
     }
     b->SetDraggable(true); // a dragged marker is an element of its own, a the canvas's
     circles.Add(55.76, 37.64, 2000); // a clickable selection circle under a
+    TMarker* under = markers.Add(55.76, 37.64, QStringLiteral("under")); // added later, drawn below a
+    under->SetIcon(QStringLiteral("IconCar.PNG"));
+    under->SetOffsetX(18);
+    under->SetOffsetY(18);
+    under->SetZIndex(-1);
     Sync();
     ASSERT_TRUE(WaitFor([&] {
         const QVariantList ms = Describe().value("markers").toList();
@@ -330,6 +333,11 @@ TEST_F(MapPageTest, ClicksWithTheControlKeyRightClicksAndDragsComeBack)
     ASSERT_TRUE(WaitFor([&] { return clicks.size() == 2; }));
     EXPECT_EQ(clicks[1].marker, a);
     EXPECT_FALSE(clicks[1].control);
+    // The transparent corner of a's icon is the map's, not a's.
+    std::vector<TLatLng> mapClicks;
+    map.OnClick = [&](TCustomGMMap*, const TLatLng& at) { mapClicks.push_back(at); };
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, MarkerPoint(a) + QPoint(17, 17));
+    ASSERT_TRUE(WaitFor([&] { return mapClicks.size() == 1; }));
     QTest::mouseClick(input, Qt::RightButton, Qt::NoModifier, MarkerPoint(a));
     ASSERT_TRUE(WaitFor([&] { return rights.size() == 1; }));
     EXPECT_EQ(rights[0].marker, a);
@@ -475,6 +483,17 @@ TEST_F(MapPageTest, TilesComeFromTheConfiguredServer)
     EXPECT_GT(tiles.requests, 0);
     // One base layer needs no choice.
     EXPECT_EQ(Eval("document.querySelectorAll('.leaflet-control-layers').length").toInt(), 0);
+}
+
+TEST_F(MapPageTest, AMapOutlivesItsBrowserControl)
+{
+    Open();
+    markers.Add(55.7, 37.6);
+    view.reset(); // the map is told and no longer reaches it
+    EXPECT_FALSE(map.PageLoaded());
+    EXPECT_EQ(map.WebBrowser(), nullptr);
+    markers.Add(55.8, 37.7);
+    EXPECT_FALSE(map.Ping(1));
 }
 
 TEST_F(MapPageTest, ThePageCannotNavigateOpenWindowsOrReadFiles)

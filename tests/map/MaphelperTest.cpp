@@ -1,9 +1,14 @@
 #include "common/StyleTable.h"
+#include "data/Clientgadget.h"
+#include "domain/Dictionary.h"
+#include "domain/Vehicle.h"
+#include "platform/Cp1251.h"
 #include "map/GMMarker.h"
 #include "map/Gmlibhelper.h"
 #include "map/Maphelper.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "support/Errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,14 +21,9 @@ TEST(Maphelper, RouteTypes)
 {
     EXPECT_EQ(RouteTypeToStr(0), "Полилиния");
     EXPECT_EQ(RouteTypeToStr(1), "Маршрут от Google");
-    for (int bad : {-1, 2}) {
-        try {
-            RouteTypeToStr(bad);
-            ADD_FAILURE() << bad;
-        } catch (const Exception& e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Неверный тип прокладываемого маршрута: %1").arg(bad));
-        }
-    }
+    for (int bad : {-1, 2})
+        EXPECT_EQ(MessageOf([&] { RouteTypeToStr(bad); }),
+                  QStringLiteral("Неверный тип прокладываемого маршрута: %1").arg(bad));
     // The list sees one update: a control shows its items once, when the bracket closes.
     struct TCountingList : TStrings {
         int ends = 0;
@@ -107,6 +107,33 @@ TEST(Maphelper, VehicleInfoHtmlKeepsItsSkeletonAndEscapesTheTexts)
     TStyleTable::Clear();
 }
 
+TEST(Maphelper, VehicleInfoHtmlOfARecordTakesItsModelFromTheDictionaries)
+{
+    TStyleTable::Set(QStringLiteral("csColRegNum"), {0x8B0000, {}});
+    TStyleTable::Set(QStringLiteral("csColType"), {255, {}});
+    TTblDAutoMark marks;
+    TTblDAutoModel models;
+    static_cast<TDictRec*>(marks.AddNewRec(1))->VALUE = ToCp1251(QStringLiteral("ВАЗ"));
+    static_cast<TDictRec*>(models.AddNewRec(10))->VALUE = ToCp1251(QStringLiteral("2107"));
+    static_cast<TDAutoModel*>(models.GetRec(10))->CODE_AUTO_MARK = 1;
+    SetClientGadgetSources({&marks, &models, nullptr});
+    TTblVehicle vehicles;
+    TVehicle* v = static_cast<TVehicle*>(vehicles.AddNewRec(5));
+    v->AUTO_REG_NUMBER = ToCp1251(QStringLiteral("А1<b>"));
+    EXPECT_EQ(GetVehicleInfoHtml(*v), // no model, no colour: the number alone
+              "<div align=center><FONT SIZE=\"2\" color=00008B><strong><B>А1&lt;b&gt;</B></strong></FONT></div>");
+    v->CODE_AUTO_MODEL = 10;
+    v->AUTO_COLOR = ToCp1251(QStringLiteral("синий"));
+    EXPECT_EQ(GetVehicleInfoHtml(*v),
+              "<div align=center><FONT SIZE=\"2\" color=00008B><strong><B>А1&lt;b&gt;</B></strong></FONT></div>"
+              "<div align=center><FONT SIZE=\"2\" color=FF0000>ВАЗ 2107</FONT></div>"
+              "<div align=center><FONT SIZE=\"2\">синий</FONT></div>");
+    v->CODE_AUTO_MODEL = 99;
+    EXPECT_EQ(MessageOf([&] { GetVehicleInfoHtml(*v); }), "Несуществующая модель автомобиля 99");
+    SetClientGadgetSources({});
+    TStyleTable::Clear();
+}
+
 TEST(Maphelper, TrackEndTitles)
 {
     const TDateTime t = EncodeDate(2024, 3, 5) + EncodeTime(7, 8, 9, 0);
@@ -130,18 +157,11 @@ TEST(Maphelper, NearestMarkerInPlainDegreesWithTheLowerIndexOnATie)
     TGMMarker empty;
     TGMMarker single;
     single.Add(1, 1);
-    const auto raises = [](auto call) {
-        try {
-            call();
-        } catch (const Exception& e) {
-            return e.Message() == QStringLiteral("Не указаны маркеры либо координаты!");
-        }
-        return false;
-    };
-    EXPECT_TRUE(raises([&] { FindNearestMarker(nullptr, &origin, -1); }));
-    EXPECT_TRUE(raises([&] { FindNearestMarker(&empty, &origin, -1); }));
-    EXPECT_TRUE(raises([&] { FindNearestMarker(&markers, nullptr, -1); }));
-    EXPECT_TRUE(raises([&] { FindNearestMarker(&single, &origin, 0); }));
+    const QString error = QStringLiteral("Не указаны маркеры либо координаты!");
+    EXPECT_EQ(MessageOf([&] { FindNearestMarker(nullptr, &origin, -1); }), error);
+    EXPECT_EQ(MessageOf([&] { FindNearestMarker(&empty, &origin, -1); }), error);
+    EXPECT_EQ(MessageOf([&] { FindNearestMarker(&markers, nullptr, -1); }), error);
+    EXPECT_EQ(MessageOf([&] { FindNearestMarker(&single, &origin, 0); }), error);
 }
 
 TEST(Gmlibhelper, DeleteFilesByMaskDeletesPlainFilesOnly)

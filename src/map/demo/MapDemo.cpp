@@ -82,11 +82,25 @@ int main(int argc, char** argv)
             c->SetStrokeOpacity(0.7);
         }
     }
+    // A track: the line, a dot on every fourth point (a stop on one), begin and end markers.
+    TGMMarker dots;
+    dots.SetMap(&map);
+    dots.SetAutoUpdate(false);
     TPolyline* track = lines.Add();
     track->SetStrokeColor(clBlue);
     track->SetStrokeWeight(4);
-    for (int i = 0; i <= 40; ++i)
-        track->AddLinePoint(55.70 + i * 0.003, 37.45 + 0.05 * std::sin(i / 5.0) + i * 0.006);
+    for (int i = 0; i <= 40; ++i) {
+        const double lat = 55.70 + i * 0.003, lng = 37.45 + 0.05 * std::sin(i / 5.0) + i * 0.006;
+        track->AddLinePoint(lat, lng);
+        if (i % 4 == 0 || i == 40) {
+            const char* icon = i == 0 ? "StartMini" : i == 40 ? "FinishMini" : i == 20 ? "IconPointStop" : "IconPoint";
+            TMarker* d = dots.Add(lat, lng, QStringLiteral("точка %1").arg(i));
+            d->SetIcon(IconFolder + QLatin1String(icon) + QStringLiteral(".PNG"));
+            d->SetOffsetX(18);
+            d->SetOffsetY(18);
+        }
+    }
+    dots.SetAutoUpdate(true);
     vehicles.SetAutoUpdate(true);
     infos.SetAutoUpdate(true);
 

@@ -139,6 +139,23 @@ var MirvaleMap = (function () {
         return img;
     }
 
+    // The opacity of an icon's pixels, so that only its drawn part takes clicks.
+    var alphas = {};
+
+    function opaqueAt(url, img, x, y) {
+        var a = alphas[url];
+        if (!a) {
+            var c = document.createElement("canvas");
+            c.width = img.naturalWidth;
+            c.height = img.naturalHeight;
+            var ctx = c.getContext("2d");
+            ctx.drawImage(img, 0, 0);
+            a = { width: c.width, data: ctx.getImageData(0, 0, c.width, c.height).data };
+            alphas[url] = a;
+        }
+        return a.data[(Math.floor(y) * a.width + Math.floor(x)) * 4 + 3] > 0;
+    }
+
     var CanvasMarkers = L.Layer.extend({
         initialize: function () {
             this._items = new Set();
@@ -182,7 +199,7 @@ var MirvaleMap = (function () {
             var ctx = this._ctx, r = this._ratio, origin = this._origin, m = this._map;
             ctx.setTransform(r, 0, 0, r, 0, 0);
             ctx.clearRect(0, 0, this._canvas.width, this._canvas.height);
-            this._items.forEach(function (o) {
+            this._ordered().forEach(function (o) {
                 var img = imageOf(o.iconUrl);
                 if (!img.complete || !img.naturalWidth)
                     return;
@@ -191,16 +208,26 @@ var MirvaleMap = (function () {
                               Math.round(pt.y - origin.y - o.anchor[1]));
             });
         },
+        // Drawing order: ZIndex, then the order of adding.
+        _ordered: function () {
+            var list = Array.from(this._items);
+            if (list.some(function (o) { return o.p.ZIndex; }))
+                list = list.map(function (o, i) { return [o, i]; })
+                    .sort(function (a, b) { return (a[0].p.ZIndex - b[0].p.ZIndex) || (a[1] - b[1]); })
+                    .map(function (e) { return e[0]; });
+            return list;
+        },
         // The topmost clickable marker under a container point, or null.
         hit: function (point) {
             var found = null, m = this._map;
-            this._items.forEach(function (o) {
+            this._ordered().forEach(function (o) {
                 if (!o.p.Click)
                     return;
                 var img = imageOf(o.iconUrl);
                 var pt = m.latLngToContainerPoint(o.latlng);
                 var x = point.x - (pt.x - o.anchor[0]), y = point.y - (pt.y - o.anchor[1]);
-                if (x >= 0 && y >= 0 && x < img.naturalWidth && y < img.naturalHeight)
+                var inside = x >= 0 && y >= 0 && x < img.naturalWidth && y < img.naturalHeight;
+                if (inside && opaqueAt(o.iconUrl, img, x, y))
                     found = o;
             });
             return found;
