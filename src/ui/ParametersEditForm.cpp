@@ -1,6 +1,7 @@
 #include "ui/ParametersEditForm.h"
 
 #include "common/VisualgadgetWidgets.h"
+#include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "link/MsgHandle.h"
 #include "link/Regutils.h"
@@ -9,7 +10,6 @@
 #include "platform/ComboItems.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeList.h"
-#include "ui/DialogContext.h"
 #include "ui/DialogLook.h"
 #include "ui/DmResource.h"
 #include "ui/Searchengine.h"
@@ -280,7 +280,7 @@ void TFmParametersEdit::FillOptionLists()
 
 void TFmParametersEdit::FillFromSettings()
 {
-    const TCSettings* s = DialogContext().Settings;
+    const TCSettings* s = TCData::Settings;
     if (!s)
         return;
     CBShowSysCode->setChecked(s->ShowSysCode);
@@ -311,7 +311,7 @@ void TFmParametersEdit::FillFromSettings()
 
 bool TFmParametersEdit::WriteToSettings()
 {
-    TCSettings* s = DialogContext().Settings;
+    TCSettings* s = TCData::Settings;
     if (!s)
         return true;
     s->ShowSysCode = CBShowSysCode->isChecked();
@@ -356,10 +356,10 @@ void TFmParametersEdit::BtOkClick()
             return;
         }
         WriteToSettings();
-        if (const TCSettings* s = DialogContext().Settings)
+        if (const TCSettings* s = TCData::Settings)
             WriteRegStr(RegSystemSection, RegClientSettings, s->GetCompParams());
-        if (FontChanged && DialogContext().CStyle)
-            DialogContext().CStyle->ChangeFontSize();
+        if (FontChanged && TCData::CStyle)
+            TCData::CStyle->ChangeFontSize();
         SetModalResult(mrOk);
     } catch (...) {
         HandleExceptionPtr(std::current_exception());

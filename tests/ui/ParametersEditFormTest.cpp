@@ -1,11 +1,11 @@
 #include "common/FormatREditClass.h"
+#include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "platform/DateTime.h"
 #include "link/Regutils.h"
 #include "platform/ConfigFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeList.h"
-#include "ui/DialogContext.h"
 #include "ui/DmResource.h"
 #include "ui/ParametersEditForm.h"
 #include "ui/SysTextForm.h"
@@ -32,8 +32,8 @@ protected:
         TestApp();
         ASSERT_TRUE(dir.isValid());
         qputenv(ConfigFolderVariable, dir.path().toUtf8());
-        DialogContext().Settings = &settings;
-        DialogContext().CStyle = &styles;
+        TCData::Settings = &settings;
+        TCData::CStyle = &styles;
         TDMResources::SetFontHeightSource([this]() -> std::optional<int> {
             ++restyled;
             return settings.FontHeight;
@@ -53,7 +53,8 @@ protected:
     {
         SetMessageBoxHandler({});
         TDMResources::SetFontHeightSource({});
-        DialogContext() = TDialogContext();
+        TCData::Settings = nullptr;
+        TCData::CStyle = nullptr;
         FmSysText = nullptr;
         delete popup;
         TFmSysText::SetSoundPlayer({});
