@@ -18,5 +18,6 @@ constexpr int IDNO = 7;
 int ApplicationMessageBox(const UnicodeString& text, const UnicodeString& caption, int flags);
 
 // Answers the boxes instead of the operator (tests); null restores the real box.
-using TMessageBoxHandler = std::function<int(const UnicodeString& text, const UnicodeString& caption, int flags)>;
+using TMessageBoxHandler =
+    std::function<int(const UnicodeString& text, const UnicodeString& caption, int flags)>;
 void SetMessageBoxHandler(TMessageBoxHandler handler);

@@ -5,7 +5,6 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/MessageBox.h"
-#include "ui/DialogContext.h"
 #include "ui/DialogLook.h"
 
 #include <QApplication>
@@ -101,6 +100,8 @@ TFmCritErr::TFmCritErr(QObject* owner) : TFmBase(owner, QStringLiteral("FmCritEr
 
 TFmCritErr::~TFmCritErr() = default;
 
+std::function<bool(bool)> TFmCritErr::ChangeParameters;
+
 TFmCritErr* TFmCritErr::Instance()
 {
     return instance().data();
@@ -148,8 +149,8 @@ void TFmCritErr::BtParamsClick()
     SetOperatorTimerEnabled(false);   // no reconnect behind the operator's back
     if (ApplicationMessageBox(QStringLiteral("Вы действительно хотите редактировать параметры?"),
                               QStringLiteral("Предупреждение"), MB_YESNO | MB_ICONWARNING) == IDYES) {
-        if (DialogContext().ChangeParameters)
-            DialogContext().ChangeParameters(false);
+        if (ChangeParameters)
+            ChangeParameters(false);
     }
     SetOperatorTimerEnabled(timer);
 }

@@ -2,7 +2,6 @@
 #include "platform/DateTime.h"
 #include "platform/MessageBox.h"
 #include "ui/CritErrForm.h"
-#include "ui/DialogContext.h"
 #include "support/TestApp.h"
 
 #include <QPushButton>
@@ -26,7 +25,7 @@ protected:
     {
         ResetTestClock();
         SetMessageBoxHandler({});
-        DialogContext() = TDialogContext();
+        TFmCritErr::ChangeParameters = nullptr;
     }
 
     // ShowDialog with `act` run on the open dialog; a dialog still open afterwards ends with 99.
@@ -112,7 +111,7 @@ TEST_F(CritErrFormTest, TheCountRunsOnlyWhileTheProgramIsActive)
 TEST_F(CritErrFormTest, ParametersButtonAsksAndLeavesTheDialogOpen)
 {
     std::vector<bool> calls;
-    DialogContext().ChangeParameters = [&](bool relink) { calls.push_back(relink); return false; };
+    TFmCritErr::ChangeParameters = [&](bool relink) { calls.push_back(relink); return false; };
     int answer = IDNO;
     std::vector<QString> asked;
     SetMessageBoxHandler([&](const UnicodeString& text, const UnicodeString& caption, int flags) {

@@ -1,11 +1,11 @@
 #include "common/FormatREditClass.h"
+#include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "platform/DateTime.h"
 #include "link/Regutils.h"
 #include "platform/ConfigFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/TreeList.h"
-#include "ui/DialogContext.h"
 #include "ui/DmResource.h"
 #include "ui/ParametersEditForm.h"
 #include "ui/SysTextForm.h"
@@ -32,8 +32,8 @@ protected:
         TestApp();
         ASSERT_TRUE(dir.isValid());
         qputenv(ConfigFolderVariable, dir.path().toUtf8());
-        DialogContext().Settings = &settings;
-        DialogContext().CStyle = &styles;
+        TCData::Settings = &settings;
+        TCData::CStyle = &styles;
         TDMResources::SetFontHeightSource([this]() -> std::optional<int> {
             ++restyled;
             return settings.FontHeight;
@@ -53,7 +53,8 @@ protected:
     {
         SetMessageBoxHandler({});
         TDMResources::SetFontHeightSource({});
-        DialogContext() = TDialogContext();
+        TCData::Settings = nullptr;
+        TCData::CStyle = nullptr;
         FmSysText = nullptr;
         delete popup;
         TFmSysText::SetSoundPlayer({});
@@ -130,11 +131,23 @@ TEST_F(ParametersEditFormTest, SavingStoresTheExactSettingsText)
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(ReadRegStr(RegSystemSection, RegClientSettings, ""),
               "ShowSysCode=1\r\nLangChange=0\r\nMainProtDays=0\r\nMapLineType=1\r\nMinInterval=15\r\n"
-              "FontHeight=-14\r\nStopping=2\r\nStoppingTime=4\r\nNotWorkingTime=1\r\nWorkTimeFrom=0.354166666666667\r\n"
+              "FontHeight=-14\r\nStopping=2\r\nStoppingTime=4\r\nNotWorkingTime=1\r\n"
+              "WorkTimeFrom=0.354166666666667\r\n"
               "WorkTimeTo=0.75\r\nWeekend=2\r\nHoliday=1\r\nCaseSense=0\r\nCircled=1\r\nSearchAllWords=1\r\n"
               "SearchFullWord=1\r\nSearchStartType=1\r\nSearchResult=0\r\n\r\n");
     EXPECT_EQ(settings.SearchStartType, 1);
     EXPECT_EQ(restyled, 0);   // the font size did not change
+}
+
+TEST_F(ParametersEditFormTest, AStoredValueOutsideItsListSavesTheDefault)
+{
+    settings.Weekend = 7;
+    settings.StoppingTime = -1;
+    TFmParametersEdit f(2);
+    EXPECT_EQ(f.CBWeekend->currentText(), "Выделять отдельно");
+    EXPECT_EQ(RunModal(f, [&] { f.BtAdd->click(); }), mrOk);
+    EXPECT_EQ(settings.Weekend, TCSettings::DefWeekend);
+    EXPECT_EQ(settings.StoppingTime, TCSettings::DefStoppingTime);
 }
 
 TEST_F(ParametersEditFormTest, ANewFontSizeIsStoredNegatedAndReappliesTheStyles)
