@@ -507,10 +507,21 @@ void TcxTreeList::EndCellUpdate()
 {
     if (cellLock_ == 0 || --cellLock_ > 0)
         return;
+    std::vector<TcxTreeListNode*> appended;
+    appended.swap(cellAppended_);
     std::vector<TcxTreeListNode*> rows;
     rows.swap(cellRows_);
     if (updateLock_ > 0 || columns_.empty())
         return; // the update's reset shows them
+    if (!appended.empty()) {
+        const int first = int(root_->shown_.size());
+        model_->beginInsertRows(QModelIndex(), first, first + int(appended.size()) - 1);
+        for (TcxTreeListNode* n : appended) {
+            n->shownRow_ = int(root_->shown_.size());
+            root_->shown_.push_back(n);
+        }
+        model_->endInsertRows();
+    }
     // In row order: the view finds each row from the one before.
     std::sort(rows.begin(), rows.end(),
               [](const TcxTreeListNode* a, const TcxTreeListNode* b) { return a->shownRow_ < b->shownRow_; });
@@ -540,6 +551,7 @@ void TcxTreeList::BeginUpdate()
     // The view lets go of every row for the update, so nodes may come and go freely meanwhile.
     if (updateLock_++ > 0)
         return;
+    cellAppended_.clear(); // the shown lists are rebuilt when the update ends
     savedFocus_ = FocusedNode();
     focusGone_ = false;
     setUpdatesEnabled(false);
@@ -595,6 +607,10 @@ void TcxTreeList::NodeAdded(TcxTreeListNode* n)
     const int row = int(p->shown_.size());
     if (!n->visible_)
         return;
+    if (cellLock_ > 0 && p == root_.get()) {
+        cellAppended_.push_back(n); // shown when the cell update ends
+        return;
+    }
     if (p == root_.get() || inModel(p, root_.get())) {
         const QModelIndex pi = p == root_.get() ? QModelIndex() : IndexOfNode(p);
         model_->beginInsertRows(pi, row, row);
@@ -611,6 +627,8 @@ void TcxTreeList::NodeRemoving(TcxTreeListNode* n)
 {
     if (!cellRows_.empty())
         std::erase(cellRows_, n);
+    if (!cellAppended_.empty())
+        std::erase(cellAppended_, n);
     for (const TcxTreeListNode* f = updateLock_ > 0 ? savedFocus_ : FocusedNode(); f; f = f->Parent())
         if (f == n)
             focusGone_ = true;

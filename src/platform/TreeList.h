@@ -166,8 +166,9 @@ public:
     void BeginUpdate();
     void EndUpdate();
     bool IsUpdating() const { return updateLock_ > 0; }
-    // Cell changes between these two are told to the view once per changed top-level row, without
-    // the reset of BeginUpdate: selection, focus and scroll position stay as they are.
+    // Cell changes between these two are told to the view once per changed top-level row, and
+    // top-level rows appended to an unsorted list as one insertion, without the reset of
+    // BeginUpdate: selection, focus and scroll position stay as they are.
     void BeginCellUpdate() { ++cellLock_; }
     void EndCellUpdate();
 
@@ -237,6 +238,7 @@ private:
     int updateLock_ = 0;
     int cellLock_ = 0;
     std::vector<TcxTreeListNode*> cellRows_; // top-level rows changed during the cell update
+    std::vector<TcxTreeListNode*> cellAppended_; // top-level rows appended during it, not yet shown
     TcxTreeListNode* savedFocus_ = nullptr;
     QByteArray savedHeader_;
     bool syncing_ = false;

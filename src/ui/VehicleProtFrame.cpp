@@ -234,14 +234,20 @@ void TFrVehicleProt::OnDataChange(TTblId, TChangeItem item)
     }
     if (fresh.empty())
         return;
-    // Appended rows of an unsorted list need no update of their own: the view takes them one by one.
+    // Rows appended to an unsorted list reach the view as one insertion, without a reset.
     const bool sorted = cxEventCode->SortOrder() != soNone;
     if (sorted)
         TlVEvents->BeginUpdate();
-    for (const TEventRec* e : fresh)
-        AppendEvent(item.Code, e);
-    if (sorted)
-        TlVEvents->EndUpdate();
+    else
+        TlVEvents->BeginCellUpdate();
+    try {
+        for (const TEventRec* e : fresh)
+            AppendEvent(item.Code, e);
+    } catch (...) {
+        sorted ? TlVEvents->EndUpdate() : TlVEvents->EndCellUpdate();
+        throw;
+    }
+    sorted ? TlVEvents->EndUpdate() : TlVEvents->EndCellUpdate();
 }
 
 bool TFrVehicleProt::DrawCell(const TcxCellPaint& c) const

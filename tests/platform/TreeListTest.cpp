@@ -110,6 +110,27 @@ TEST_F(TreeListTest, BulkDeletionAndCellUpdates)
     EXPECT_EQ(resets, 1); // the deletion's own
     EXPECT_EQ(list->SelectionCount(), 1);
     EXPECT_EQ(rows[0]->Texts(name->Index()), "x");
+
+    // Rows appended in a cell update arrive as one insertion at the end; one deleted meanwhile never.
+    std::vector<std::pair<int, int>> inserted;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    list->BeginCellUpdate();
+    add("n1", 5);
+    TcxTreeListNode* gone = add("n2", 6);
+    add("n3", 7);
+    gone->Delete();
+    list->EndCellUpdate();
+    EXPECT_EQ(resets, 2);
+    list->BeginCellUpdate();
+    add("n4", 8);
+    add("n5", 9);
+    EXPECT_TRUE(inserted.empty());
+    list->EndCellUpdate();
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{4, 5}}));
+    EXPECT_EQ(list->VisibleCount(), 6);
+    EXPECT_EQ(list->VisibleItems(5)->Texts(name->Index()), "n5");
+    EXPECT_EQ(resets, 2);
 }
 
 TEST_F(TreeListTest, ColumnsMadeOrChangedInAnUpdateKeepTheirLook)
