@@ -9,7 +9,7 @@
 #include "ui/DataParts.h"
 #include "ui/DmResource.h"
 #include "ui/SysTextForm.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
