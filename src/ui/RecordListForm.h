@@ -37,6 +37,8 @@ public:
     QPushButton* BtShow = nullptr;
     QPushButton* BtClose = nullptr;
     QMenu* PMMain = nullptr;
+    TcxTreeListColumn* cxCode = nullptr;
+    TcxTreeListColumn* cxDeleted = nullptr;
 
     void LoadList();
     void RefreshView();
@@ -75,9 +77,6 @@ protected:
     void FillNode(TRec* rec, TcxTreeListNode* node);
     int CodeOf(TcxTreeListNode* node) const;
     bool DeletedOf(TcxTreeListNode* node) const;
-
-    TcxTreeListColumn* cxCode = nullptr;
-    TcxTreeListColumn* cxDeleted = nullptr;
 
 private:
     TcxTreeList* list_;
