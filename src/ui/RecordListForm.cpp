@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -33,6 +34,7 @@ TFmRecordList::TFmRecordList(const QString& name, const QString& listName, TTblI
     list_ = CreateControl<TcxTreeList>(this, this, listName);
     list_->setFrameShape(QFrame::NoFrame);
     list_->SetColumnMoving(false);
+    list_->header()->setStretchLastSection(true); // the columns fit the list
     list_->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(list_, 1);
     SetAlign(list_, alClient);
