@@ -27,6 +27,10 @@ TFmEmployeeList::TFmEmployeeList()
     cxPhone = AddColumn(QStringLiteral("cxPhone"), QStringLiteral("Телефон"), style(&TDMResources::csColPhone));
     cxLogin = AddColumn(QStringLiteral("cxLogin"), QStringLiteral("Логин"), style(&TDMResources::csColMain));
     cxAdmin = AddColumn(QStringLiteral("cxAdmin"), QStringLiteral("Доступ"), style(&TDMResources::csColMain));
+    cxName->SetWidth(240);
+    cxTitle->SetWidth(140);
+    cxPhone->SetWidth(170);
+    cxLogin->SetWidth(110);
     cxDeleted = AddColumn(QStringLiteral("cxDeleted"), QStringLiteral("Удалён"), style(&TDMResources::csColCode));
     cxDeleted->SetVisible(false);
     FormCreate();

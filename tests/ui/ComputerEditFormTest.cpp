@@ -96,6 +96,7 @@ TEST_F(ComputerEditTest, ExistingWorkstationSavedUnchangedStillSendsTheUpdate)
     Connect();
     TFmComputerEdit dialog(7, false);
     ASSERT_TRUE(dialog.Ready);
+    Render(&dialog, "FmComputerEdit");
     dialog.BtOk->click();
     EXPECT_EQ(dialog.ModalResult(), mrOk);
     EXPECT_EQ(Sent(33), std::vector<TBytes>{Cat({Hex("15 00"), ComputerRecord(7, Cp("ARM2"))})});

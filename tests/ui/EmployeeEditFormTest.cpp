@@ -89,6 +89,7 @@ TEST_F(EmployeeEditTest, ExistingEmployeeSavedWithoutAPasswordKeepsTheStoredOne)
     EXPECT_EQ(dialog.EdPwd->placeholderText(), QStringLiteral("Пусто, если пароль не меняется"));
     EXPECT_FALSE(dialog.CBAdmin->isChecked());
     EXPECT_FALSE(dialog.Changed);
+    Render(&dialog, "FmEmployeeEdit");
     dialog.CBTitle->setEditText(QStringLiteral("Диспетчер"));
     EXPECT_FALSE(dialog.Changed) << "the title alone is no change";
     dialog.BtSave->click();
