@@ -22,7 +22,8 @@ class TcxTreeList;
 class TcxTreeListNode;
 
 // ---- questions ----
-// A Yes/No message box titled "Предупреждение" with the warning icon; true only on Yes.
+// A Yes/No message box titled "Предупреждение" with the warning icon, its text shown as plain text;
+// true only on Yes.
 bool AskYesNo(const UnicodeString& text);
 // Replaces the message box (tests answer for the operator); null restores it.
 using TQuestionFunc = std::function<bool(const UnicodeString& text)>;

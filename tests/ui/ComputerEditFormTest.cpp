@@ -278,6 +278,28 @@ TEST_F(ComputerListTest, DeleteAndRestoreFollowTheServerAndTheOwnRowCannotBeDele
     EXPECT_EQ(tl->FocusedNode(), nullptr) << "hiding deleted rows clears the focus";
 }
 
+TEST_F(ComputerListTest, AddAndEditOpenTheDialogAndTheListShowsTheSavedRecord)
+{
+    Connect();
+    TFmComputerList list;
+    WhenShown<TFmComputerEdit>([](TFmComputerEdit* d) {
+        d->EdName->setText(QStringLiteral("Гараж"));
+        d->BtOk->click();
+    });
+    list.BtAdd->click();
+    ASSERT_EQ(list.List()->Count(), 3);
+    EXPECT_EQ(list.List()->Items(2)->Texts(list.cxName->Index()), QStringLiteral("Гараж"));
+
+    ClearRecorded();
+    list.List()->SetFocusedNode(FindNodeByCode(list.List(), 0, 7));
+    WhenShown<TFmComputerEdit>([](TFmComputerEdit* d) {
+        EXPECT_EQ(d->Code, 7);
+        d->BtCancel->click();
+    });
+    list.Actions()->Execute(list.ActEdit);
+    EXPECT_EQ(SentCodes(), (std::vector<int>{21, 22})) << "locked for the dialog, given back on cancel";
+}
+
 TEST_F(ComputerListTest, RefusedDeleteBringsTheOldMarkBack)
 {
     Connect();

@@ -20,7 +20,9 @@
 #include "support/TempConfig.h"
 #include "support/TestApp.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -66,6 +68,17 @@ inline TBytes Cp(const char* utf8)
 {
     const std::string s = TsCp(utf8);
     return TBytes(s.begin(), s.end());
+}
+
+// Runs `act` on the modal dialog of class D as soon as it is shown.
+template <class D, class F>
+void WhenShown(F act)
+{
+    QTimer::singleShot(0, qApp, [act] {
+        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        act(d);
+    });
 }
 
 class EditFixture : public ::testing::Test {
