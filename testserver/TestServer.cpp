@@ -571,7 +571,8 @@ std::string TTestServer::Command(const std::string& line)
             const TTsFieldDef* fd = def ? def->Field(int16_t(field)) : nullptr;
             if (!fd || fd->type == tsSlave || fd->type == tsCodes || fd->type == tsBinData
                 || field == def->fields.front().id)
-                return "ERR no settable field " + std::to_string(field) + " in table " + std::to_string(table);
+                return "ERR no settable field " + std::to_string(field) + " in table "
+                       + std::to_string(table);
             TTsValue v;
             if (fd->type == tsString)
                 v = TTsValue::Text(TsCp(value));

@@ -112,6 +112,8 @@ void TCData::DeInit()
     if (g_parts)
         g_parts->DeInitObd();
     TCSocket::DeInit();
+    // The link's address source reads the parameter file object, which goes below.
+    TCSocket::SetEndpointSource(nullptr);
     TGenericData::DeInit();
 
     if (madeStyles_ && g_parts) {
@@ -208,7 +210,8 @@ void TCData::BufToChanges(char answerCode, const char* body, int length)
 {
     try {
         if (uint8_t(answerCode) != anData)
-            throw Exception(QStringLiteral("Неизвестный тип запроса ") + QString::number(uint8_t(answerCode)));
+            throw Exception(QStringLiteral("Неизвестный тип запроса ")
+                            + QString::number(uint8_t(answerCode)));
         const size_t size = length > 0 ? size_t(length) : 0;
         size_t position = 0;
         TChangeList changes;

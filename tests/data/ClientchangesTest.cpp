@@ -4,6 +4,9 @@
 
 #include "support/Hex.h"
 #include "link/ClientSocket.h"
+#include "support/TestApp.h"
+
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <cstring>
@@ -18,11 +21,14 @@ const char* const kVehicleEvent =
     "28 06 00 A0 0F 01 E9 03 00 00 A1 0F 01 01 00 00 00 A6 0F 01 00 00 00 00"
     "A2 0F 04 04 00 00 00 D2 E5 F1 F2 A3 0F 03 00 00 00 00 80 1D E6 40 A5 0F 07 0D 00 00 00";
 // Vehicle 42 leaves every workstation but 7.
-const char* const kVehicleOnly7 = "14 01 00 00 00 14 02 00 D0 07 01 2A 00 00 00 02 08 06 01 00 00 00 07 00 00 00";
+const char* const kVehicleOnly7 =
+    "14 01 00 00 00 14 02 00 D0 07 01 2A 00 00 00 02 08 06 01 00 00 00 07 00 00 00";
 // Vehicle 42 with an empty workstation set: visible everywhere.
-const char* const kVehicleEverywhere = "14 01 00 00 00 14 02 00 D0 07 01 2A 00 00 00 02 08 06 00 00 00 00";
+const char* const kVehicleEverywhere =
+    "14 01 00 00 00 14 02 00 D0 07 01 2A 00 00 00 02 08 06 00 00 00 00";
 // Workstation 5 named "ARM5".
-const char* const kComputer5 = "15 01 00 00 00 15 02 00 34 08 01 05 00 00 00 35 08 04 04 00 00 00 41 52 4D 35";
+const char* const kComputer5 =
+    "15 01 00 00 00 15 02 00 34 08 01 05 00 00 00 35 08 04 04 00 00 00 41 52 4D 35";
 // A block of table 99, which the client does not have.
 const char* const kUnknownTable = "63 00 00 00 00";
 // Two vehicle records: 43 named "ABC", then one that carries the workstations' table id.
@@ -102,7 +108,9 @@ TEST_F(ChangesTest, VehicleLeavingThisWorkstationIsNotifiedThenRemoved)
     ASSERT_NE(Vehicle(42), nullptr);
     log_.clear();
     bool presentWhenNotified = false;
-    vehicles_.OnChange = [&](TTblId, TChangeItem item) { presentWhenNotified = Vehicle(item.Code) != nullptr; };
+    vehicles_.OnChange = [&](TTblId, TChangeItem item) {
+        presentWhenNotified = Vehicle(item.Code) != nullptr;
+    };
     Apply(Packet({kVehicleOnly7}));
     EXPECT_EQ(log_, (TCallLog{"V 20:42/33", "V end", "C end"}));
     EXPECT_TRUE(presentWhenNotified);
@@ -213,6 +221,18 @@ TEST_F(ChangesTest, TakeChangesAppliesOnlyInServerModeAndFreesWhatItTakes)
     TCData::DeInit();
     TCData::Init();
     EXPECT_TRUE(TGenericData::TblComputer->Records.empty());
+}
+
+TEST_F(ChangesTest, TheMessageWindowTakesTheChangesOnItsMessage)
+{
+    TestCoreApp();
+    TMsgHandle window;
+    TCSocket::PushChangeItem(Answer(Packet({kComputer5})));
+    ASSERT_TRUE(PostMessage(window.GetMsgHandle(), WM_CHANGES_QUEUED, 0, 0));
+    ASSERT_TRUE(PostMessage(window.GetMsgHandle(), WM_CHANGES_QUEUED, 0, 0)); // finds the queue drained
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(log_, (TCallLog{"C 21:5/1", "V end", "C end"}));
+    EXPECT_EQ(TCSocket::PopChangeItem(), nullptr);
 }
 
 } // namespace

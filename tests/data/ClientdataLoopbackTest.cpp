@@ -5,11 +5,13 @@
 
 #include "domain/Kladr.h"
 #include "link/ClientSocket.h"
+#include "link/Clientrequest.h"
 #include "link/Iniparam.h"
 
-#include "TestServer.h"
+#include "support/LinkFixture.h"
 #include "TsFaults.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -39,13 +41,11 @@ protected:
     void Serve(const std::vector<const char*>& faults = {})
     {
         TTsOptions options;
-        options.port = 0;
         options.passwords = {{"admin", "123456"}, {"system", "system"}, {"operator", "qwerty"}};
         for (const char* f : faults)
             options.faults.push_back(TsParseFault(f));
-        server_ = std::make_unique<TTestServer>(options);
-        std::string error;
-        ASSERT_TRUE(server_->Start(&error)) << error;
+        server_ = StartTestServer(options);
+        ASSERT_NE(server_, nullptr);
         TCData::IniParam->Server = QStringLiteral("127.0.0.1");
         TCData::IniParam->Port = server_->Port();
         TCData::IniParam->CompName = QStringLiteral("ARM1");
@@ -129,7 +129,7 @@ TEST_F(LoopbackTest, LoadStopsAtTheFirstFailedTable)
 
 TEST_F(LoopbackTest, MissingClassifierIsShownOnceAndTheLoadSucceeds)
 {
-    TCData::TblDKladr->SetFolder(tmp_.path() + QStringLiteral("/nowhere/"));
+    TCData::TblDKladr->SetFolder(config_.Path() + QStringLiteral("/nowhere/"));
     Serve();
     Connect();
     EXPECT_EQ(HandledErrors().size(), 1u);
@@ -193,8 +193,30 @@ TEST_F(LoopbackTest, ServerChangesReachTheViewsAndAVehicleLeavingIsGone)
     EXPECT_EQ(Vehicle(41)->NAME, "\xCD\xEE\xE2\xEE\xE5 \xE8\xEC\xFF");
 }
 
+TEST_F(LoopbackTest, OwnSaveComesBackAsAChange)
+{
+    Serve();
+    Connect();
+    TCallLog log;
+    TRecordingViewer computers("comp", &log);
+    TCViewer::RegisterViewer(tiComputer, &computers, foAll, 0);
+    ASSERT_TRUE(TCSocket::SetMode(smPolling, Owner()).IsOK());
+    auto* arm2 = static_cast<TComputer*>(TGenericData::TblComputer->GetRec(7));
+    ASSERT_NE(arm2, nullptr);
+    arm2->NAME = "ARM2-NEW";
+    ASSERT_TRUE(TCRequest::RequestUpdateRecord(TGenericData::TblComputer, 7, foMain).IsOK());
+    EXPECT_TRUE(ApplyUntil([&] { return !log.empty(); }));
+    EXPECT_EQ(log, (TCallLog{"comp 21:7/1", "comp end"}));
+    EXPECT_EQ(static_cast<TComputer*>(TGenericData::TblComputer->GetRec(7))->NAME, "ARM2-NEW");
+}
+
 TEST_F(LoopbackTest, SystemUserDropsEveryPacket)
 {
+    std::atomic<int> queued{0};
+    TCSocket::SetPoster([&](TOwnerHandle, unsigned msg, intptr_t, intptr_t) {
+        if (msg == WM_CHANGES_QUEUED)
+            ++queued;
+    });
     Serve();
     ASSERT_EQ(TCData::TryAuthorisation(QStringLiteral("system"), QStringLiteral("system")), QString());
     ASSERT_TRUE(TCData::TryIdentification().IsOK());
@@ -203,14 +225,17 @@ TEST_F(LoopbackTest, SystemUserDropsEveryPacket)
     TRecordingViewer all("all", &log);
     TCViewer::RegisterViewer(tiComputer, &all, foAll, 0);
     ASSERT_TRUE(TCSocket::SetMode(smPolling, Owner()).IsOK());
-    server_->Command("set 21 3 2101 ARM-X");
-    // The poll that carries the change is answered and taken off the queue, unapplied.
-    for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(server_->Command("set 21 3 2101 ARM-X"), "OK");
+    // The answer that carries the change is queued, then taken off the queue unapplied.
+    for (int i = 0; i < 1000 && queued == 0; ++i)
         std::this_thread::sleep_for(10ms);
-        TCData::TakeChanges();
-    }
+    ASSERT_GT(queued, 0);
+    TCData::TakeChanges();
+    EXPECT_EQ(TCSocket::PopChangeItem(), nullptr);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(static_cast<TComputer*>(TGenericData::TblComputer->GetRec(3))->NAME, "ARM1");
+    TCSocket::SetMode(smOff, nullptr);
+    TCSocket::SetPoster(nullptr);
 }
 
 } // namespace

@@ -22,6 +22,7 @@ TEST_F(ContainerTest, InitMakesEveryPartAndDeInitLeavesAFreshContainer)
     EXPECT_NE(TCData::TblDKladr, nullptr);
     EXPECT_NE(TCViewer::Viewers, nullptr);
     EXPECT_EQ(TCData::WorkMode, wmNone);
+    EXPECT_TRUE(bool(TMsgHandle::OnChangesQueued)); // 0x0E00 takes the queued changes
 
     TCData::OperatorCode = 12;
     TCData::ComputerCode = 3;
@@ -42,6 +43,7 @@ TEST_F(ContainerTest, InitMakesEveryPartAndDeInitLeavesAFreshContainer)
     EXPECT_EQ(TCData::GetComputer(), 0);
     EXPECT_EQ(TCData::WorkMode, wmNone);
     EXPECT_FALSE(TCData::IsAdmin());
+    EXPECT_FALSE(bool(TMsgHandle::OnChangesQueued));
 
     // A released container starts again as a new one (TearDown releases the second run).
     TCData::Init();

@@ -4,11 +4,11 @@
 #include "data/Clientdata.h"
 #include "data/Clientviewer.h"
 #include "data/Genericdata.h"
+#include "domain/Kladr.h"
 #include "link/ClientSocket.h"
 #include "link/Clientrequest.h"
 #include "link/Iniparam.h"
 #include "link/MsgHandle.h"
-#include "obd/Obdarray.h"
 #include "platform/Cp1251.h"
 
 #include <QCoreApplication>
@@ -41,17 +41,6 @@ void PrintException(const Exception* e)
 {
     out << "Ошибка: " << (e ? e->Message() : QStringLiteral("неизвестная")) << Qt::endl;
 }
-
-// Only the OBD registry: the console has no styles module and no popup.
-class TConsoleParts final : public TCDataParts {
-public:
-    TDMResources* CreateStyles() override { return nullptr; }
-    void FreeStyles(TDMResources*) override {}
-    void CreatePopup() override {}
-    void FreePopup() override {}
-    void InitObd() override { TOBDArray::Init(); }
-    void DeInitObd() override { TOBDArray::DeInit(); }
-};
 
 // Prints one line per applied change.
 class TPrintingViewer final : public IViewer {
@@ -111,8 +100,7 @@ int main(int argc, char** argv)
     }
 
     SetExceptionHandlers(&PrintException, &PrintException);
-    TConsoleParts parts;
-    TCDataParts::Register(&parts);
+    // No windows' parts: the console has no styles module, no popup, and reads no OBD parameters.
     try {
         TCData::Init();
     } catch (const Exception& e) {
@@ -126,14 +114,16 @@ int main(int argc, char** argv)
 
     auto window = std::make_unique<TMsgHandle>();
     const TOwnerHandle owner = window->GetMsgHandle();
-    bool ok = Check("Соединение", TCSocket::SetMode(smOn, owner)) && Check("Версия протокола", TCRequest::RequestFirstPing());
+    bool ok = Check("Соединение", TCSocket::SetMode(smOn, owner))
+              && Check("Версия протокола", TCRequest::RequestFirstPing());
     if (ok) {
         const UnicodeString error = TCData::TryAuthorisation(login, password);
         out << "Вход оператора: " << (error.isEmpty() ? QStringLiteral("OK") : error) << Qt::endl;
         ok = error.isEmpty();
     }
     password.fill(QChar(0));
-    ok = ok && Check("Рабочее место", TCData::TryIdentification()) && Check("Загрузка таблиц", TCData::LoadAllTables());
+    ok = ok && Check("Рабочее место", TCData::TryIdentification())
+         && Check("Загрузка таблиц", TCData::LoadAllTables());
 
     TPrintingViewer viewer;
     if (ok) {
@@ -144,6 +134,24 @@ int main(int argc, char** argv)
             out << "  " << FromCp1251(table->GetDescription()) << ": записей " << table->Records.size()
                 << Qt::endl;
             TCViewer::RegisterViewer(id, &viewer, foAll, 0);
+        }
+        // Each vehicle with its first address, through the address classifier in ../KLADR/ beside the
+        // program's folder (its streets were read with the load).
+        for (const auto& [code, rec] : TGenericData::TblVehicle->Records) {
+            const auto* v = static_cast<const TVehicle*>(rec);
+            out << "  " << code << "  " << FromCp1251(v->AUTO_REG_NUMBER) << "  " << FromCp1251(v->NAME);
+            const TTblAddress* addresses = v->GetTblAddress();
+            if (addresses && !addresses->Records.empty()) {
+                const auto* a = static_cast<const TAddressRec*>(addresses->Records.begin()->second);
+                try {
+                    const UnicodeString street = a->STREET_KLADR
+                        ? TCData::TblDKladr->GetAddress(a->STREET_KLADR, true) : UnicodeString();
+                    out << "  " << addresses->GetAddrString(a->Code, street);
+                } catch (const Exception& e) {
+                    out << "  " << e.Message();
+                }
+            }
+            out << Qt::endl;
         }
         ok = Check("Опрос изменений", TCSocket::SetMode(smPolling, owner));
     }
@@ -163,7 +171,6 @@ int main(int argc, char** argv)
     TCSocket::SetMode(smOff, nullptr);
     TCData::DeInit();
     window.reset();
-    TCDataParts::Register(nullptr);
     SetExceptionHandlers(nullptr, nullptr);
     return ok ? 0 : 1;
 }
