@@ -129,7 +129,8 @@ void TFmRecordEdit::Update()
     const bool created = !stored && IsNew;
     TRec* rec = client && (stored || IsNew) ? client->GetClientRec(Code, IsNew) : nullptr;
     if (!rec)
-        throw Exception(QStringLiteral("Запись не существует и её не удалось создать ") + QString::number(Code));
+        throw Exception(QStringLiteral("Запись не существует и её не удалось создать ")
+                        + QString::number(Code));
 
     // What the table held, to put back when the server refuses.
     std::unique_ptr<TBaseRec> before;

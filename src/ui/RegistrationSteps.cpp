@@ -36,7 +36,8 @@ bool ComputerRegistration()
 {
     HideSplash();
     const UnicodeString name = TCData::IniParam ? TCData::IniParam->CompName : UnicodeString();
-    const UnicodeString text = QStringLiteral("АРМ \"") + name + QStringLiteral("\" не зарегистрировано в БД.");
+    const UnicodeString text
+        = QStringLiteral("АРМ \"") + name + QStringLiteral("\" не зарегистрировано в БД.");
     if (TCData::IsAdmin()) {
         if (AskYesNo(text + QStringLiteral("\nПерейти к регистрации АРМ?")))
             return ShowRegistration(new TFmComputerEdit(0, true)) == mrOk;

@@ -37,7 +37,7 @@ TEST_F(ComputerEditTest, NewWorkstationTakesTheServersKeySavesWithTheNewMaskAndN
     struct TViewer : IViewer {
         std::vector<TChangeItem>* told;
         void OnDataChange(TTblId, TChangeItem item) override { told->push_back(item); }
-        void OnEndUpdate() override {}
+        void OnEndUpdate() override { }
         QObject* GetControl() override { return nullptr; }
     } viewer;
     viewer.told = &told;
@@ -192,8 +192,9 @@ TEST_F(ComputerEditTest, CancelAsksOnlyWhenSomethingChanged)
         Answers = {false, true}; // No keeps it open, Yes lets it go
         cancelWhenShown(&d);
         EXPECT_EQ(d.ShowModal(), mrCancel);
-        EXPECT_EQ(Questions, (std::vector<QString>{QStringLiteral("Вы собираетесь отменить изменения. Продолжить?"),
-                                                  QStringLiteral("Вы собираетесь отменить изменения. Продолжить?")}));
+        EXPECT_EQ(Questions,
+                  (std::vector<QString>{QStringLiteral("Вы собираетесь отменить изменения. Продолжить?"),
+                                        QStringLiteral("Вы собираетесь отменить изменения. Продолжить?")}));
     }
 }
 
@@ -209,7 +210,8 @@ TEST_F(ComputerEditTest, RegistrationSendsTheTrimmedNameWithoutALockAndStoresItI
         EXPECT_NE(dup.ModalResult(), mrOk);
         ASSERT_EQ(Notices().size(), 1u);
         EXPECT_EQ(Notices()[0].icon, IDI_ASTERISK);
-        EXPECT_EQ(Notices()[0].text, QStringLiteral("Значение уже используется: arm2")) << "the server's own text";
+        EXPECT_EQ(Notices()[0].text, QStringLiteral("Значение уже используется: arm2"))
+            << "the server's own text";
         EXPECT_TRUE(Sent(5).empty());
     }
     ClearRecorded();
@@ -229,7 +231,7 @@ TEST_F(ComputerEditTest, RegistrationSendsTheTrimmedNameWithoutALockAndStoresItI
     EXPECT_EQ(reread.CompName, QStringLiteral("ARM5"));
 }
 
-class ComputerListTest : public EditFixture {};
+class ComputerListTest : public EditFixture { };
 
 TEST_F(ComputerListTest, DeleteAndRestoreFollowTheServerAndTheOwnRowCannotBeDeleted)
 {

@@ -42,7 +42,10 @@ struct TNotice {
 
 class TNoticeRecorder : public TNoticeHost {
 public:
-    void ShowText(const UnicodeString& text, int icon, int, int, bool) override { Notices.push_back({text, icon}); }
+    void ShowText(const UnicodeString& text, int icon, int, int, bool) override
+    {
+        Notices.push_back({text, icon});
+    }
     std::vector<TNotice> Notices;
 };
 
@@ -71,8 +74,7 @@ inline TBytes Cp(const char* utf8)
 }
 
 // Runs `act` on the modal dialog of class D as soon as it is shown.
-template <class D, class F>
-void WhenShown(F act)
+template <class D, class F> void WhenShown(F act)
 {
     QTimer::singleShot(0, qApp, [act] {
         auto* d = qobject_cast<D*>(QApplication::activeModalWidget());

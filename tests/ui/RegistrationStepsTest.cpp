@@ -15,7 +15,7 @@
 
 namespace {
 
-class RegistrationStepsTest : public EditFixture {};
+class RegistrationStepsTest : public EditFixture { };
 
 TEST_F(RegistrationStepsTest, AdministratorRegistersThisWorkstationAfterAYes)
 {
@@ -25,7 +25,8 @@ TEST_F(RegistrationStepsTest, AdministratorRegistersThisWorkstationAfterAYes)
     WhenShown<TFmComputerEdit>([](TFmComputerEdit* d) { d->BtOk->click(); });
     EXPECT_TRUE(ComputerRegistration());
     EXPECT_EQ(Questions,
-              std::vector<QString>{QStringLiteral("АРМ \"ARM5\" не зарегистрировано в БД.\nПерейти к регистрации АРМ?")});
+              std::vector<QString>{
+                  QStringLiteral("АРМ \"ARM5\" не зарегистрировано в БД.\nПерейти к регистрации АРМ?")});
     bool stored = false;
     server_->WithStore([&](TTsStore& s) { stored = s.ValueInUse(21, "ARM5"); });
     EXPECT_TRUE(stored);
@@ -41,8 +42,10 @@ TEST_F(RegistrationStepsTest, WithoutRegistrationWorkCannotGoOnAndTheNameStaysTe
         ComputerRegistration();
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("АРМ \"") + quoted
-                                   + QStringLiteral("\" не зарегистрировано в БД.<BR>У вас нет доступа для дальнейшей работы."));
+        EXPECT_EQ(
+            e.Message(),
+            QStringLiteral("АРМ \"") + quoted
+                + QStringLiteral("\" не зарегистрировано в БД.<BR>У вас нет доступа для дальнейшей работы."));
     }
     EXPECT_TRUE(Questions.empty()) << "a non-administrator is not asked";
 }
