@@ -44,9 +44,9 @@ protected:
     virtual int SaveSplashFlags() const { return 0; }
     // Controls of an existing record from the stored one; the new-record adjustments otherwise.
     virtual void FillFromRecord(TRec* rec) = 0;
-    virtual void PrepareNew() { }
+    virtual void PrepareNew() {}
     // Drop-down lists and the edits' maximum lengths.
-    virtual void SetMaxLengths() { }
+    virtual void SetMaxLengths() {}
     // Hard validation: empty when the input may be saved, else the sentence to show.
     virtual UnicodeString CheckInput() = 0;
     // Soft validation: the remarks asked about, empty for none.
@@ -56,12 +56,12 @@ protected:
     virtual int ExtraOptions() const { return 0; }
     // Registration: the identifying text checked for uniqueness, and what follows a success.
     virtual UnicodeString UniqueText() const { return UnicodeString(); }
-    virtual void AfterRegistration() { }
+    virtual void AfterRegistration() {}
     // Error 81 of an update or registration counts as success with an information notice.
     virtual bool AcceptsAdminAssigned() const { return false; }
     // Called when the update or registration request has returned, also on failure, with the record
     // it sent.
-    virtual void AfterRequest(TRec*) { }
+    virtual void AfterRequest(TRec*) {}
 
 private:
     void Register();

@@ -50,7 +50,7 @@ public:
 
     // IViewer
     void OnDataChange(TTblId tableId, TChangeItem item) override;
-    void OnEndUpdate() override { }
+    void OnEndUpdate() override {}
     QObject* GetControl() override { return this; }
 
 protected:
