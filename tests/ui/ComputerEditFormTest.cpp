@@ -37,7 +37,7 @@ TEST_F(ComputerEditTest, NewWorkstationTakesTheServersKeySavesWithTheNewMaskAndN
     struct TViewer : IViewer {
         std::vector<TChangeItem>* told;
         void OnDataChange(TTblId, TChangeItem item) override { told->push_back(item); }
-        void OnEndUpdate() override { }
+        void OnEndUpdate() override {}
         QObject* GetControl() override { return nullptr; }
     } viewer;
     viewer.told = &told;
@@ -231,7 +231,7 @@ TEST_F(ComputerEditTest, RegistrationSendsTheTrimmedNameWithoutALockAndStoresItI
     EXPECT_EQ(reread.CompName, QStringLiteral("ARM5"));
 }
 
-class ComputerListTest : public EditFixture { };
+class ComputerListTest : public EditFixture {};
 
 TEST_F(ComputerListTest, DeleteAndRestoreFollowTheServerAndTheOwnRowCannotBeDeleted)
 {

@@ -251,7 +251,7 @@ TEST_F(EmployeeEditTest, FirstOperatorRegistersWithoutALock)
     EXPECT_TRUE(other.Open("boss", "secret1", "ARM1"));
 }
 
-class EmployeeListTest : public EmployeeEditTest { };
+class EmployeeListTest : public EmployeeEditTest {};
 
 TEST_F(EmployeeListTest, DeleteAndRestoreAndTheRowsThatCannotBeTouched)
 {

@@ -15,7 +15,7 @@
 
 namespace {
 
-class RegistrationStepsTest : public EditFixture { };
+class RegistrationStepsTest : public EditFixture {};
 
 TEST_F(RegistrationStepsTest, AdministratorRegistersThisWorkstationAfterAYes)
 {
