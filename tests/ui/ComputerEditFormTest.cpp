@@ -52,6 +52,7 @@ TEST_F(ComputerEditTest, NewWorkstationTakesTheServersKeySavesWithTheNewMaskAndN
     EXPECT_EQ(Sent(21), std::vector<TBytes>{Hex("15 00 00 00 00")});
     EXPECT_EQ(dialog->EdName->maxLength(), 20);
 
+    auto other = SecondSession();
     dialog->EdName->setText(QStringLiteral("  ARM9 "));
     EXPECT_TRUE(dialog->Changed);
     dialog->BtOk->click();
@@ -62,6 +63,11 @@ TEST_F(ComputerEditTest, NewWorkstationTakesTheServersKeySavesWithTheNewMaskAndN
     EXPECT_EQ(Stored(key)->NAME, "ARM9");
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.front(), (TChangeItem{key, 0x1001}));
+
+    const TTsAnswerFrame change = other->Call(17);
+    EXPECT_EQ(change.code, 0x90) << "the other workstation is told";
+    const std::string name = "ARM9";
+    EXPECT_NE(std::search(change.body.begin(), change.body.end(), name.begin(), name.end()), change.body.end());
 
     dialog.reset();
     EXPECT_TRUE(Sent(22).empty()) << "the save consumed the lock";

@@ -105,6 +105,27 @@ TEST_F(EmployeeEditTest, ExistingEmployeeSavedWithoutAPasswordKeepsTheStoredOne)
     EXPECT_TRUE(other.Open("operator", "qwerty", "ARM2"));
 }
 
+TEST_F(EmployeeEditTest, PhoneCheckWhileTypingAndShownPasswords)
+{
+    Connect();
+    TFmEmployeeEdit dialog(13, false);
+    const QString hint = QStringLiteral("Можно указать несколько номеров, разделив их одним из символов \",;\"");
+    EXPECT_EQ(dialog.EdPhone->toolTip(), hint);
+    dialog.EdPhone->setText(QStringLiteral("12"));
+    EXPECT_NE(dialog.EdPhone->toolTip(), hint) << "the refusal is the hint";
+    EXPECT_EQ(dialog.EdPhone->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_TRUE(dialog.Changed);
+    dialog.EdPhone->setText(QStringLiteral("74852301002"));
+    EXPECT_EQ(dialog.EdPhone->toolTip(), hint);
+    EXPECT_EQ(dialog.EdPhone->palette().color(QPalette::Text), QColor(Qt::black));
+
+    dialog.CBShowPwd->click();
+    EXPECT_EQ(dialog.EdPwd->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(dialog.EdPwdRepeat->echoMode(), QLineEdit::Normal);
+    dialog.CBShowPwd->click();
+    EXPECT_EQ(dialog.EdPwdRepeat->echoMode(), QLineEdit::Password);
+}
+
 TEST_F(EmployeeEditTest, HardRulesStopTheSaveInTheirOrder)
 {
     Connect();
