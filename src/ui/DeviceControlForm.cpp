@@ -47,7 +47,7 @@ TFmDvcConfig::TFmDvcConfig(int vehicleCode)
 
 TFmDvcConfig::~TFmDvcConfig()
 {
-    if (LockHeld && ModalResult() != mrOk)
+    if (LockHeld && ModalResult() != mrOk && TGenericData::TblVehicle)
         TCRequest::RequestCancelLockRecord(TGenericData::TblVehicle, Code, false);
 }
 
