@@ -288,4 +288,5 @@ void TFmRecordList::OnDataChange(TTblId, TChangeItem item)
         throw;
     }
     list_->EndUpdate();
+    actionList_->Update();
 }
