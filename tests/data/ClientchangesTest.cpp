@@ -2,7 +2,7 @@
 // every fault ends in one handed-on error.
 #include "DataFixture.h"
 
-#include "HexBytes.h"
+#include "support/Hex.h"
 #include "link/ClientSocket.h"
 
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "link/ClientSocket.h"
 #include "link/Iniparam.h"
 
-#include "TestServer.h"
+#include "support/LinkFixture.h"
 #include "TsFaults.h"
 
 #include <atomic>
@@ -40,13 +40,11 @@ protected:
     void Serve(const std::vector<const char*>& faults = {})
     {
         TTsOptions options;
-        options.port = 0;
         options.passwords = {{"admin", "123456"}, {"system", "system"}, {"operator", "qwerty"}};
         for (const char* f : faults)
             options.faults.push_back(TsParseFault(f));
-        server_ = std::make_unique<TTestServer>(options);
-        std::string error;
-        ASSERT_TRUE(server_->Start(&error)) << error;
+        server_ = StartTestServer(options);
+        ASSERT_NE(server_, nullptr);
         TCData::IniParam->Server = QStringLiteral("127.0.0.1");
         TCData::IniParam->Port = server_->Port();
         TCData::IniParam->CompName = QStringLiteral("ARM1");
@@ -130,7 +128,7 @@ TEST_F(LoopbackTest, LoadStopsAtTheFirstFailedTable)
 
 TEST_F(LoopbackTest, MissingClassifierIsShownOnceAndTheLoadSucceeds)
 {
-    TCData::TblDKladr->SetFolder(tmp_.path() + QStringLiteral("/nowhere/"));
+    TCData::TblDKladr->SetFolder(config_.Path() + QStringLiteral("/nowhere/"));
     Serve();
     Connect();
     EXPECT_EQ(HandledErrors().size(), 1u);

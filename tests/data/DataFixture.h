@@ -8,7 +8,8 @@
 
 #include "RecordingViewer.h"
 
-#include <QTemporaryDir>
+#include "support/TempConfig.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,9 +42,7 @@ class DataFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp_.isValid());
-        qputenv("MIRVALE_CONFIG_DIR", (tmp_.path() + "/config").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (tmp_.path() + "/xdg").toUtf8());
+        ASSERT_TRUE(config_.IsValid());
         HandledErrors().clear();
         SetExceptionHandlers(
             [](const Exception* e) { HandledErrors().push_back(e ? e->Message() : QStringLiteral("?")); },
@@ -56,10 +55,8 @@ protected:
         TCData::DeInit();
         TCDataParts::Register(nullptr);
         SetExceptionHandlers(nullptr, nullptr);
-        qunsetenv("MIRVALE_CONFIG_DIR");
-        qunsetenv("XDG_CONFIG_HOME");
     }
 
-    QTemporaryDir tmp_;
+    TTempConfig config_;
     TRecordingParts parts_;
 };

@@ -1,17 +1,9 @@
 // The table registry and the client tables' own operations.
 #include "DataFixture.h"
 
-namespace {
+#include "support/Errors.h"
 
-QString ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QString();
-}
+namespace {
 
 using GenericDataTest = DataFixture;
 
@@ -30,14 +22,14 @@ TEST_F(GenericDataTest, GetTableFindsTheNineAndRefusesEveryOtherId)
         EXPECT_NE(dynamic_cast<IClient*>(table), nullptr) << id;
     }
     for (int id : {0, 4, 30, 31, 40, 41, 42, 100, 255})
-        EXPECT_EQ(ErrorOf([id] { TGenericData::GetTable(TTblId(id)); }),
+        EXPECT_EQ(MessageOf([id] { TGenericData::GetTable(TTblId(id)); }),
                   QStringLiteral("Неизвестная таблица ") + QString::number(id));
 }
 
 TEST_F(GenericDataTest, GetClientRecFindsCreatesOrRefuses)
 {
     auto* client = dynamic_cast<IClient*>(TGenericData::TblContract);
-    EXPECT_EQ(ErrorOf([&] { client->GetClientRec(5, false); }), QStringLiteral("Запись не существует 5"));
+    EXPECT_EQ(MessageOf([&] { client->GetClientRec(5, false); }), QStringLiteral("Запись не существует 5"));
     TRec* made = client->GetClientRec(5, true);
     ASSERT_NE(dynamic_cast<TContract*>(made), nullptr);
     EXPECT_EQ(made->Code, 5);
@@ -49,7 +41,7 @@ TEST_F(GenericDataTest, GetClientRecFindsCreatesOrRefuses)
     // An interface that is not part of a table.
     struct TLoose : IClient {};
     TLoose loose;
-    EXPECT_EQ(ErrorOf([&] { loose.GetClientRec(1, true); }), QStringLiteral("Недопустимый тип таблицы"));
+    EXPECT_EQ(MessageOf([&] { loose.GetClientRec(1, true); }), QStringLiteral("Недопустимый тип таблицы"));
 }
 
 TEST_F(GenericDataTest, CreateNewRecLeavesTheTableAlone)
@@ -70,7 +62,8 @@ TEST_F(GenericDataTest, CreateNewRecLeavesTheTableAlone)
     auto* employees = static_cast<TCTblEmployee*>(TGenericData::TblEmployee);
     std::unique_ptr<TEmployee> operatorRec(employees->CreateNewRec(-50));
     EXPECT_EQ(operatorRec->Code, -50);
-    EXPECT_FALSE(ErrorOf([&] { delete employees->CreateNewRec(0); }).isEmpty());
+    EXPECT_EQ(MessageOf([&] { delete employees->CreateNewRec(0); }),
+              QStringLiteral("Не задан первичный ключ при создании TEmployee"));
 }
 
 TEST_F(GenericDataTest, PeopleAndAddressesGoToTheirOwnerOnly)
@@ -84,14 +77,16 @@ TEST_F(GenericDataTest, PeopleAndAddressesGoToTheirOwnerOnly)
     EXPECT_TRUE(v1->GetTblAddress()->Records.empty());
     EXPECT_EQ(TCTblVehicle::AddNewAddressRec(v2, 71)->Code, 71);
     EXPECT_TRUE(v1->GetTblAddress()->Records.empty());
-    EXPECT_FALSE(ErrorOf([&] { TCTblVehicle::AddNewPeopleRec(v1, 70); }).isEmpty());
+    EXPECT_EQ(MessageOf([&] { TCTblVehicle::AddNewPeopleRec(v1, 70); }),
+              QStringLiteral("Record with code 70 already exists"));
 
     auto* contract = static_cast<TContract*>(TGenericData::TblContract->AddNewRec(9));
     TPeople* client = TCTblContract::AddNewPeopleRec(contract, 80);
     EXPECT_EQ(contract->GetTblPeople()->GetRec(80), client);
     TAddressRec* address = TCTblContract::AddNewAddressRec(contract, 81);
     EXPECT_EQ(contract->GetTblAddress()->GetRec(81), address);
-    EXPECT_FALSE(ErrorOf([&] { TCTblContract::AddNewAddressRec(contract, 81); }).isEmpty());
+    EXPECT_EQ(MessageOf([&] { TCTblContract::AddNewAddressRec(contract, 81); }),
+              QStringLiteral("Record with code 81 already exists"));
 }
 
 TEST_F(GenericDataTest, DeletingThroughTheInterfaceDeletesTheWholeTable)

@@ -2,6 +2,7 @@
 #include "domain/Address.h"
 #include "domain/Computer.h"
 #include "domain/Vehicle.h"
+#include "support/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@ namespace {
 
 void ExpectError(const std::function<void()>& f, const QString& text)
 {
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected " << text.toStdString();
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), text);
-    }
+    EXPECT_EQ(MessageOf(f), text);
 }
 
 class FieldAccessTest : public ::testing::Test {

@@ -9,9 +9,9 @@
 #include "ui/DataParts.h"
 #include "ui/DmResource.h"
 #include "ui/SysTextForm.h"
-#include "../platform/QtTestApp.h"
+#include "support/TempConfig.h"
+#include "support/TestApp.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -19,9 +19,7 @@ namespace {
 TEST(DataPartsTest, StylesPopupAndObdRegistryLiveFromInitToDeInit)
 {
     TestApp();
-    QTemporaryDir tmp;
-    qputenv("MIRVALE_CONFIG_DIR", (tmp.path() + "/config").toUtf8());
-    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").toUtf8());
+    TTempConfig config;
     WriteRegStr(QStringLiteral("System"), QStringLiteral("ClientSettings"), QStringLiteral("FontHeight=-20"));
     RegisterDataParts();
 
@@ -52,8 +50,6 @@ TEST(DataPartsTest, StylesPopupAndObdRegistryLiveFromInitToDeInit)
 
     UnregisterDataParts();
     EXPECT_EQ(TCDataParts::Instance(), nullptr);
-    qunsetenv("MIRVALE_CONFIG_DIR");
-    qunsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

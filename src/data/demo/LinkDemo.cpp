@@ -4,6 +4,7 @@
 #include "data/Clientdata.h"
 #include "data/Clientviewer.h"
 #include "data/Genericdata.h"
+#include "domain/Kladr.h"
 #include "link/ClientSocket.h"
 #include "link/Clientrequest.h"
 #include "link/Iniparam.h"
@@ -133,6 +134,24 @@ int main(int argc, char** argv)
             out << "  " << FromCp1251(table->GetDescription()) << ": записей " << table->Records.size()
                 << Qt::endl;
             TCViewer::RegisterViewer(id, &viewer, foAll, 0);
+        }
+        // Each vehicle with its first address, through the address classifier in ../KLADR/ beside the
+        // program's folder (its streets were read with the load).
+        for (const auto& [code, rec] : TGenericData::TblVehicle->Records) {
+            const auto* v = static_cast<const TVehicle*>(rec);
+            out << "  " << code << "  " << FromCp1251(v->AUTO_REG_NUMBER) << "  " << FromCp1251(v->NAME);
+            const TTblAddress* addresses = v->GetTblAddress();
+            if (addresses && !addresses->Records.empty()) {
+                const auto* a = static_cast<const TAddressRec*>(addresses->Records.begin()->second);
+                try {
+                    const UnicodeString street = a->STREET_KLADR
+                        ? TCData::TblDKladr->GetAddress(a->STREET_KLADR, true) : UnicodeString();
+                    out << "  " << addresses->GetAddrString(a->Code, street);
+                } catch (const Exception& e) {
+                    out << "  " << e.Message();
+                }
+            }
+            out << Qt::endl;
         }
         ok = Check("Опрос изменений", TCSocket::SetMode(smPolling, owner));
     }
