@@ -251,6 +251,10 @@ TEST_F(MapFrameTest, ChangesMoveRetitleAndRemoveVehicles)
     EXPECT_EQ(Marker(42)->Position(), (TLatLng{57.71, 39.96}));
     EXPECT_EQ(frame_->FindSelCircle(42), nullptr) << "a move never selects";
     EXPECT_TRUE(Marker(43)->Visible()) << "the first move shows the vehicle";
+    // A closed info window opens where its vehicle now is.
+    frame_->ActivateVehicle(42, false, false);
+    EXPECT_EQ(frame_->FindVehicleInfo(42)->Position(), (TLatLng{57.71, 39.96}));
+    frame_->DeactivateVehicle(42, false);
 
     v42->AUTO_REG_NUMBER = "X999XX76";
     Change(42, 1);
