@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -223,6 +224,24 @@ TEST_F(MapFrameTest, ClicksWithAndWithoutControl)
                 selected.push_back(code);
         EXPECT_EQ(selected, s.selected);
     }
+    // A right click selects an unselected vehicle as a plain click does, then shows the menu for it.
+    TMarker* m42 = Marker(42);
+    calls_.clear();
+    frame_->GmVehicles.HandleObjectEvent(m42->Index(), QStringLiteral("rightclick"), m42->Position(), false);
+    EXPECT_TRUE(calls_.empty()) << "nothing without a menu";
+    frame_->PopupMenu = new QMenu(frame_.get());
+    frame_->PopupMenu->addAction(QStringLiteral("x"));
+    frame_->GmVehicles.HandleObjectEvent(m42->Index(), QStringLiteral("rightclick"), m42->Position(), false);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"all", "+42"}));
+    EXPECT_EQ(frame_->PopupMenu->property("Tag").toInt(), 42);
+    EXPECT_TRUE(frame_->PopupMenu->isVisible());
+    frame_->PopupMenu->hide();
+    calls_.clear();
+    frame_->GmVehicles.HandleObjectEvent(m42->Index(), QStringLiteral("rightclick"), m42->Position(), false);
+    EXPECT_TRUE(calls_.empty()) << "a selected vehicle keeps the selection";
+    EXPECT_TRUE(Selected(42));
+    frame_->PopupMenu->hide();
+
     // Deselecting all removes the circles.
     frame_->DeactivateAll(false);
     EXPECT_EQ(frame_->GmSelCircles.Count(), 0);
