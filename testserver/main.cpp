@@ -57,7 +57,8 @@ int main(int argc, char** argv)
             const auto period = std::chrono::duration<double>(cl.liveSeconds);
             auto next = std::chrono::steady_clock::now();
             while (!stopLive) {
-                server.WithStore([&](TTsStore& st) { TsDemoLiveStep(st, state, TsDemoNow(), cl.liveSeconds); });
+                server.WithStore(
+                    [&](TTsStore& st) { TsDemoLiveStep(st, state, TsDemoNow(), cl.liveSeconds); });
                 next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
                 while (!stopLive && std::chrono::steady_clock::now() < next)
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
