@@ -4,6 +4,9 @@
 
 #include "support/Hex.h"
 #include "link/ClientSocket.h"
+#include "support/TestApp.h"
+
+#include <QCoreApplication>
 
 #include <cstdlib>
 #include <cstring>
@@ -218,6 +221,18 @@ TEST_F(ChangesTest, TakeChangesAppliesOnlyInServerModeAndFreesWhatItTakes)
     TCData::DeInit();
     TCData::Init();
     EXPECT_TRUE(TGenericData::TblComputer->Records.empty());
+}
+
+TEST_F(ChangesTest, TheMessageWindowTakesTheChangesOnItsMessage)
+{
+    TestCoreApp();
+    TMsgHandle window;
+    TCSocket::PushChangeItem(Answer(Packet({kComputer5})));
+    ASSERT_TRUE(PostMessage(window.GetMsgHandle(), WM_CHANGES_QUEUED, 0, 0));
+    ASSERT_TRUE(PostMessage(window.GetMsgHandle(), WM_CHANGES_QUEUED, 0, 0)); // finds the queue drained
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(log_, (TCallLog{"C 21:5/1", "V end", "C end"}));
+    EXPECT_EQ(TCSocket::PopChangeItem(), nullptr);
 }
 
 } // namespace

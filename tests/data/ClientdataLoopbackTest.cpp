@@ -5,6 +5,7 @@
 
 #include "domain/Kladr.h"
 #include "link/ClientSocket.h"
+#include "link/Clientrequest.h"
 #include "link/Iniparam.h"
 
 #include "support/LinkFixture.h"
@@ -190,6 +191,23 @@ TEST_F(LoopbackTest, ServerChangesReachTheViewsAndAVehicleLeavingIsGone)
     EXPECT_EQ(Vehicle(41)->NAME, "\xCD\xE5\xEF\xEE\xEB\xED\xFB\xE9 \xE1\xEB\xEE\xEA"); // kept, untold
     expect("touch 20 41", {"all 20:41/113", "all end", "events41 end", "comp end"});
     EXPECT_EQ(Vehicle(41)->NAME, "\xCD\xEE\xE2\xEE\xE5 \xE8\xEC\xFF");
+}
+
+TEST_F(LoopbackTest, OwnSaveComesBackAsAChange)
+{
+    Serve();
+    Connect();
+    TCallLog log;
+    TRecordingViewer computers("comp", &log);
+    TCViewer::RegisterViewer(tiComputer, &computers, foAll, 0);
+    ASSERT_TRUE(TCSocket::SetMode(smPolling, Owner()).IsOK());
+    auto* arm2 = static_cast<TComputer*>(TGenericData::TblComputer->GetRec(7));
+    ASSERT_NE(arm2, nullptr);
+    arm2->NAME = "ARM2-NEW";
+    ASSERT_TRUE(TCRequest::RequestUpdateRecord(TGenericData::TblComputer, 7, foMain).IsOK());
+    EXPECT_TRUE(ApplyUntil([&] { return !log.empty(); }));
+    EXPECT_EQ(log, (TCallLog{"comp 21:7/1", "comp end"}));
+    EXPECT_EQ(static_cast<TComputer*>(TGenericData::TblComputer->GetRec(7))->NAME, "ARM2-NEW");
 }
 
 TEST_F(LoopbackTest, SystemUserDropsEveryPacket)
