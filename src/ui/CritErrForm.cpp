@@ -4,7 +4,7 @@
 #include "common/VisualgadgetWidgets.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
-#include "platform/MessageBox.h"
+#include "platform/EditDialogs.h"
 #include "ui/DialogLook.h"
 
 #include <QApplication>
@@ -147,8 +147,7 @@ void TFmCritErr::BtParamsClick()
 {
     const bool timer = timerOn_;
     SetOperatorTimerEnabled(false);   // no reconnect behind the operator's back
-    if (ApplicationMessageBox(QStringLiteral("Вы действительно хотите редактировать параметры?"),
-                              QStringLiteral("Предупреждение"), MB_YESNO | MB_ICONWARNING) == IDYES) {
+    if (AskYesNo(QStringLiteral("Вы действительно хотите редактировать параметры?"))) {
         if (ChangeParameters)
             ChangeParameters(false);
     }

@@ -8,7 +8,7 @@
 #include "map/Maphelper.h"
 #include "map/Reportconst.h"
 #include "platform/ComboItems.h"
-#include "platform/MessageBox.h"
+#include "platform/EditDialogs.h"
 #include "platform/TreeList.h"
 #include "ui/DialogLook.h"
 #include "ui/DmResource.h"
@@ -129,6 +129,7 @@ TFmParametersEdit::TFmParametersEdit(int page, QObject* owner)
     root->addWidget(PnButtons);
     CancelButton = BtCancel;
 
+    OnCloseQuery = [this](int modalResult) { return FormCloseQuery(modalResult); };
     connect(BtAdd, &QPushButton::clicked, this, [this] { BtOkClick(); });
     connect(BtCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     connect(List, &TcxTreeList::FocusedNodeChanged, this,
@@ -385,13 +386,11 @@ void TFmParametersEdit::ListFocusedNodeChanged(TcxTreeListNode* node)
     node->SetSelected(true);
 }
 
-bool TFmParametersEdit::CloseQuery()
+bool TFmParametersEdit::FormCloseQuery(int modalResult)
 {
-    if (ModalResult() == mrOk || !Changed)
+    if (modalResult == mrOk || !Changed)
         return true;
-    return ApplicationMessageBox(QStringLiteral("Вы собираетесь отменить изменения. Продолжить?"),
-                                 QStringLiteral("Предупреждение"), MB_YESNO | MB_ICONWARNING)
-           == IDYES;
+    return AskYesNo(QString::fromUtf8(TEditState::CancelQuestion));
 }
 
 void TFmParametersEdit::DateChanged()

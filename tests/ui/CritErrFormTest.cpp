@@ -1,6 +1,6 @@
 #include "common/FormatREditClass.h"
 #include "platform/DateTime.h"
-#include "platform/MessageBox.h"
+#include "platform/EditDialogs.h"
 #include "ui/CritErrForm.h"
 #include "support/TestApp.h"
 
@@ -24,7 +24,7 @@ protected:
     void TearDown() override
     {
         ResetTestClock();
-        SetMessageBoxHandler({});
+        SetQuestionFunction({});
         TFmCritErr::ChangeParameters = nullptr;
     }
 
@@ -112,18 +112,16 @@ TEST_F(CritErrFormTest, ParametersButtonAsksAndLeavesTheDialogOpen)
 {
     std::vector<bool> calls;
     TFmCritErr::ChangeParameters = [&](bool relink) { calls.push_back(relink); return false; };
-    int answer = IDNO;
+    bool answer = false;
     std::vector<QString> asked;
-    SetMessageBoxHandler([&](const UnicodeString& text, const UnicodeString& caption, int flags) {
+    SetQuestionFunction([&](const UnicodeString& text) {
         asked.push_back(text);
-        EXPECT_EQ(caption, "Предупреждение");
-        EXPECT_EQ(flags, MB_YESNO | MB_ICONWARNING);
         return answer;
     });
     EXPECT_EQ(Show([&](TFmCritErr& d) {
         d.BtParams->click();
         EXPECT_TRUE(calls.empty());
-        answer = IDYES;
+        answer = true;
         d.BtParams->click();
         EXPECT_TRUE(d.IsModal());
         d.BtOK->click();

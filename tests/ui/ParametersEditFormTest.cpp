@@ -4,7 +4,7 @@
 #include "platform/DateTime.h"
 #include "link/Regutils.h"
 #include "platform/ConfigFolder.h"
-#include "platform/MessageBox.h"
+#include "platform/EditDialogs.h"
 #include "platform/TreeList.h"
 #include "ui/DmResource.h"
 #include "ui/ParametersEditForm.h"
@@ -42,16 +42,14 @@ protected:
         popup = new TFmSysText(nullptr);
         FmSysText = popup;
         TFmSysText::SetSoundPlayer([] {});
-        SetMessageBoxHandler([this](const UnicodeString& text, const UnicodeString& caption, int flags) {
+        SetQuestionFunction([this](const UnicodeString& text) {
             questions.push_back(text);
-            EXPECT_EQ(caption, "Предупреждение");
-            EXPECT_EQ(flags, MB_YESNO | MB_ICONWARNING);
             return answer;
         });
     }
     void TearDown() override
     {
-        SetMessageBoxHandler({});
+        SetQuestionFunction({});
         TDMResources::SetFontHeightSource({});
         TCData::Settings = nullptr;
         TCData::CStyle = nullptr;
@@ -80,7 +78,7 @@ protected:
     TDMResources styles;
     TFmSysText* popup = nullptr;
     std::vector<QString> questions;
-    int answer = IDNO;
+    bool answer = false;
     int restyled = 0;
     bool stuck = false;
 };
@@ -174,11 +172,11 @@ TEST_F(ParametersEditFormTest, OnlySomeControlsMarkTheDialogChanged)
     TFmParametersEdit f(2);
     f.CBWeekend->setCurrentIndex(0);
     EXPECT_TRUE(f.Changed);
-    answer = IDNO;
+    answer = false;
     EXPECT_EQ(RunModal(f, [&] {
         f.BtCancel->click();
         EXPECT_TRUE(f.IsModal());   // "No" keeps it open
-        answer = IDYES;
+        answer = true;
         f.close();                  // the close box asks too
     }), mrCancel);
     EXPECT_FALSE(stuck);
