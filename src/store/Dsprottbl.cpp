@@ -44,7 +44,7 @@ void TProtTbl::CopyFromTable(const TBaseTbl* source)
         return;
     Clear();
     auto* src = dynamic_cast<const TProtTbl*>(source);
-    if (!src)
+    if (!src || !SameTableKind(*this, *src))
         throw Exception("Недопустимая таблица аргумент");
     Records.reserve(src->Records.size());
     for (const TProtRec* row : src->Records) {
@@ -62,14 +62,23 @@ size_t TProtTbl::BufToTable(const TBufCursor& buffer)
 {
     const size_t count = buffer.GetCount();
     TBufCursor cur = buffer.At(4);
+    int32_t previous = 0;
     for (size_t i = 0; i < count; ++i) {
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");
-        std::unique_ptr<TBaseRec> created(CreateRecInstance(TStreamUtil::ReadPK(cur)));
+        // Rows of a block come in ascending order of their (non-zero) codes; the readers of the
+        // protocol rely on it.
+        const int32_t code = TStreamUtil::ReadPK(cur);
+        if (code == 0 || (i > 0 && code <= previous))
+            ThrowFormatError();
+        previous = code;
+        std::unique_ptr<TBaseRec> created(CreateRecInstance(code));
         auto* rec = dynamic_cast<TProtRec*>(created.get());
         if (!rec)
             ThrowFormatError();
         cur.Skip(BufToRec(cur, rec, nullptr));
+        if (rec->Code != code)
+            ThrowFormatError();
         Records.push_back(rec);
         created.release();
     }

@@ -134,8 +134,9 @@ void TTbl::CopyFromTable(const TBaseTbl* source)
     if (source == this)
         return;
     Clear();
+    // Each definition is bound to its own record class: another kind's records cannot be read by it.
     const TTbl* from = dynamic_cast<const TTbl*>(source);
-    if (!from)
+    if (!from || !SameTableKind(*this, *from))
         throw Exception("Недопустимая таблица аргумент");
     for (const auto& [code, rec] : from->Records)
         CopyRec(rec, AddNewRec(code));
@@ -237,9 +238,14 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
         next = code == Records.rbegin()->first ? Records.end() : std::next(it);
         previous = code;
         int32_t bits = 0;
-        cur.Skip(BufToRec(cur, rec, &bits));
+        try {
+            cur.Skip(BufToRec(cur, rec, &bits));
+        } catch (...) {
+            // Whatever a reader left half-done, the record keeps the code it is stored under.
+            rec->Code = code;
+            throw;
+        }
         if (rec->Code != code) {
-            // A second key entry with another value: the map and the record must keep one code.
             rec->Code = code;
             ThrowFormatError();
         }
