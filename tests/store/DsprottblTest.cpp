@@ -296,7 +296,7 @@ TEST_F(ProtTblTest, BlockRowsOutOfOrderOrKeyedZeroOrRekeyedAreRefused)
         std::vector<std::vector<uint8_t>> rows;
         std::vector<int32_t> kept;
     } cases[] = {
-        {"key of 0", {Row(10, 1.0), Row(0, 2.0)}, {10}},
+        {"key of 0", {Row(0, 1.0)}, {}},
         {"key below the previous row", {Row(10, 1.0), Row(11, 1.0), Row(9, 2.0)}, {10, 11}},
         {"key repeated in the block", {Row(10, 1.0), Row(10, 2.0)}, {10}},
         {"second key entry", {Row(11, 1.0), rekeyed}, {11}},
