@@ -2,6 +2,8 @@
 //  - round trips per second of a minimal request (ping, 8 bytes each way);
 //  - the load of a vehicle table of N vehicles with M GPS moves each (default 1000 x 1440).
 //   link_bench [round trips] [vehicles] [moves per vehicle]
+#include "BenchArgs.h"
+
 #include "link/Clientrequest.h"
 
 #include "TestServer.h"
@@ -22,9 +24,13 @@ int g_owner;
 
 int main(int argc, char** argv)
 {
-    const int trips = argc > 1 ? std::atoi(argv[1]) : 5000;
-    const int vehicles = argc > 2 ? std::atoi(argv[2]) : 1000;
-    const int moves = argc > 3 ? std::atoi(argv[3]) : 1440;
+    std::vector<TBenchArg> args{{"trips", "round trips of a minimal request", 1, 10000000, 5000},
+                                {"vehicles", "vehicles in the table load", 0, 100000, 1000},
+                                {"moves", "GPS moves of each vehicle", 0, 100000, 1440}};
+    ParseBenchArgs(argc, argv, "Link speed against the test server over loopback.", args);
+    const int trips = int(args[0].value);
+    const int vehicles = int(args[1].value);
+    const int moves = int(args[2].value);
 
     TTsOptions options;
     options.port = 0;

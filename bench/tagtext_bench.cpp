@@ -1,5 +1,7 @@
 // Tag-text rendering speed: a long report-like text with several tags per line in the rich edit.
 //   tagtext_bench [lines]
+#include "BenchArgs.h"
+
 #include "common/FormatREditClass.h"
 
 #include <QApplication>
@@ -9,9 +11,11 @@
 
 int main(int argc, char** argv)
 {
+    std::vector<TBenchArg> args{{"lines", "lines of tagged text", 1, 1000000, 2000}};
+    ParseBenchArgs(argc, argv, "Tag-text rendering speed in the rich edit.", args);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const int lines = int(args[0].value);
     QString text;
     for (int i = 0; i < lines; ++i)
         text += QStringLiteral("<b><COLOR=32768>Стоянка %1:</b><COLOR=Black> с <COLOR=38550>10:%2</COLOR>"

@@ -1,5 +1,7 @@
 #include "TsCommandLine.h"
 
+#include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -28,8 +30,34 @@ bool AddUser(const std::string& login, const std::string& password, TTsCommandLi
         error = "user without a login";
         return false;
     }
+    // The server has no built-in passwords: a user without one could never log in.
+    if (password.empty()) {
+        error = "user " + login + " without a password";
+        return false;
+    }
     out.options.passwords.emplace_back(login, password);
     return true;
+}
+
+// A whole decimal number within [low, high]; otherwise an error naming the option and its value.
+long long Number(const std::string& option, const std::string& value, long long low, long long high)
+{
+    size_t used = 0;
+    long long n = 0;
+    bool ok = !value.empty() && (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-');
+    if (ok) {
+        try {
+            n = std::stoll(value, &used, 10);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    if (!ok || used != value.size())
+        throw std::invalid_argument(option + ": \"" + value + "\" is not a number");
+    if (n < low || n > high)
+        throw std::invalid_argument(option + ": " + value + " is out of range (" + std::to_string(low)
+                                    + " to " + std::to_string(high) + ")");
+    return n;
 }
 
 } // namespace
@@ -93,11 +121,7 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
             } else if (a == "--port") {
                 if (!value(v))
                     return false;
-                size_t used = 0;
-                int port = std::stoi(v, &used);
-                if (used != v.size() || port < 0 || port > 65535)
-                    throw std::invalid_argument("bad port " + v);
-                out.options.port = uint16_t(port);
+                out.options.port = uint16_t(Number(a, v, 0, 65535));
             } else if (a == "--user") {
                 if (!value(v))
                     return false;
@@ -123,9 +147,9 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
                 if (!value(v))
                     return false;
                 size_t colon = v.find(':');
-                out.options.demoOptions.syntheticVehicles = std::stoi(v.substr(0, colon));
+                out.options.demoOptions.syntheticVehicles = int(Number(a, v.substr(0, colon), 0, 1000000));
                 if (colon != std::string::npos)
-                    out.options.demoOptions.syntheticMoves = std::stoi(v.substr(colon + 1));
+                    out.options.demoOptions.syntheticMoves = int(Number(a, v.substr(colon + 1), 0, 100000));
             } else if (a == "--fault") {
                 if (!value(v))
                     return false;
@@ -139,7 +163,7 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
             } else if (a == "--max-body") {
                 if (!value(v))
                     return false;
-                out.options.maxBody = uint32_t(std::stoul(v));
+                out.options.maxBody = uint32_t(Number(a, v, 0, UINT32_MAX));
             } else if (a == "--control") {
                 out.control = true;
             } else {

@@ -10,6 +10,7 @@
 #include "link/ClientSocket.h"
 #include "link/Clientrequest.h"
 #include "platform/Cp1251.h"
+#include "platform/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -25,14 +26,37 @@ QTextStream out(stdout);
 
 bool Check(const char* step, const TSockResult& result)
 {
-    out << step << ": " << (result.IsOK() ? QStringLiteral("OK") : result.GetText()) << Qt::endl;
+    out << step << ": " << (result.IsOK() ? QStringLiteral("OK") : TrimRight(result.GetText())) << Qt::endl;
     return result.IsOK();
 }
 
-int Usage()
+QTextStream err(stderr);
+
+const char* const DefaultHost = "127.0.0.1";
+constexpr int DefaultPort = 9008;
+const char* const DefaultLogin = "admin";
+const char* const DefaultWorkstation = "ARM1";
+
+void Help()
 {
-    out << "usage: mirvale-linkdemo [--host H] [--port N] [--login L] [--password P] [--workstation W]"
-        << Qt::endl;
+    out << "usage: mirvale-linkdemo [options]\n"
+           "Connects to a MirvaleAuto server, logs in, identifies the workstation and loads every table.\n"
+           "\n"
+           "  --host H         server host name or address (default " << DefaultHost << ")\n"
+           "  --port N         server port, 1 to 65535 (default " << DefaultPort << ")\n"
+           "  --login L        operator login (default " << DefaultLogin << ")\n"
+           "  --password P     operator password (default: the environment variable\n"
+           "                   MIRVALE_DEMO_PASSWORD, else empty); the variable keeps it out of\n"
+           "                   the process list, so prefer it\n"
+           "  --workstation W  workstation name to identify as (default " << DefaultWorkstation << ")\n"
+           "  --help           show this text and exit\n"
+        << Qt::flush;
+}
+
+int BadUsage(const QString& message)
+{
+    err << "mirvale-linkdemo: " << message << "\n"
+        << "Try 'mirvale-linkdemo --help'." << Qt::endl;
     return 2;
 }
 
@@ -41,36 +65,50 @@ int Usage()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString host = QStringLiteral("127.0.0.1");
-    uint16_t port = 9008;
-    QString login = QStringLiteral("admin");
+    QString host = QString::fromLatin1(DefaultHost);
+    uint16_t port = DefaultPort;
+    QString login = QString::fromLatin1(DefaultLogin);
     QString password = qEnvironmentVariable("MIRVALE_DEMO_PASSWORD");
-    QString workstation = QStringLiteral("ARM1");
+    QString workstation = QString::fromLatin1(DefaultWorkstation);
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (i + 1 >= args.size())
-            return Usage();
-        const QString value = args[++i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            Help();
+            return 0;
+        }
+        QString* target = nullptr;
         if (a == QLatin1String("--host"))
-            host = value;
-        else if (a == QLatin1String("--port"))
-            port = uint16_t(value.toUInt());
+            target = &host;
         else if (a == QLatin1String("--login"))
-            login = value;
+            target = &login;
         else if (a == QLatin1String("--password"))
-            password = value;
+            target = &password;
         else if (a == QLatin1String("--workstation"))
-            workstation = value;
-        else
-            return Usage();
+            target = &workstation;
+        else if (a != QLatin1String("--port"))
+            return BadUsage(QStringLiteral("unknown option '%1'").arg(a));
+        if (i + 1 >= args.size())
+            return BadUsage(QStringLiteral("option %1 needs a value").arg(a));
+        const QString value = args[++i];
+        if (target) {
+            *target = value;
+            continue;
+        }
+        bool isNumber = false;
+        const int n = value.toInt(&isNumber, 10);
+        if (!isNumber || n < 1 || n > 65535)
+            return BadUsage(QStringLiteral("--port: '%1' is not a port number (1 to 65535)").arg(value));
+        port = uint16_t(n);
     }
-
     TCSocket::Init();
     TCSocket::SetPoster([](TOwnerHandle, unsigned, intptr_t, intptr_t) {});
     TCSocket::SetEndpointSource([host, port] { return TLinkEndpoint{host, port}; });
     int dummyOwner = 0;
-    if (!Check("Соединение", TCSocket::SetMode(smOn, reinterpret_cast<TOwnerHandle>(&dummyOwner))))
+    const TSockResult connected = TCSocket::SetMode(smOn, reinterpret_cast<TOwnerHandle>(&dummyOwner));
+    out << "Соединение с " << host << ":" << port << ": "
+        << (connected.IsOK() ? QStringLiteral("OK") : TrimRight(connected.GetText())) << Qt::endl;
+    if (!connected.IsOK())
         return 1;
 
     int operatorCode = 0;
@@ -102,7 +140,7 @@ int main(int argc, char** argv)
                 std::chrono::steady_clock::now() - started).count();
             out << "Загрузка " << FromCp1251(table->GetDescription()) << ": "
                 << (r.IsOK() ? QStringLiteral("записей ") + QString::number(table->Records.size())
-                             : r.GetText())
+                             : TrimRight(r.GetText()))
                 << " (" << ms << " мс)" << Qt::endl;
             ok = ok && r.IsOK();
         }
