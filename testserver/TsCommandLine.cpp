@@ -19,6 +19,8 @@ const char* const kTsUsage =
     "  --log FILE|-        log every received frame (credentials withheld)\n"
     "  --expect-version V  version the first ping must carry (default 0.83)\n"
     "  --max-body BYTES    longest request body accepted (default 64 MiB)\n"
+    "  --max-sessions N    live connections at most; more are closed at once (default 64)\n"
+    "  --idle-timeout S    a connection silent for S seconds is closed (default 600)\n"
     "  --control           read control commands from stdin; end of input stops the server\n"
     "The first line on stdout is \"PORT <n>\".\n";
 
@@ -164,6 +166,14 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
                 if (!value(v))
                     return false;
                 out.options.maxBody = uint32_t(Number(a, v, 0, UINT32_MAX));
+            } else if (a == "--max-sessions") {
+                if (!value(v))
+                    return false;
+                out.options.maxSessions = int(Number(a, v, 1, 10000));
+            } else if (a == "--idle-timeout") {
+                if (!value(v))
+                    return false;
+                out.options.idleTimeoutMs = int(Number(a, v, 1, 2000000)) * 1000;
             } else if (a == "--control") {
                 out.control = true;
             } else {

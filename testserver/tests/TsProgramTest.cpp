@@ -147,6 +147,8 @@ TEST(TsProgramTest, CommandLine)
         {{"--synthetic", "x:1"}, "--synthetic: \"x\" is not a number"},
         {{"--max-body", "-1"}, "--max-body: -1 is out of range (0 to 4294967295)"},
         {{"--max-body", "1M"}, "--max-body: \"1M\" is not a number"},
+        {{"--max-sessions", "0"}, "--max-sessions: 0 is out of range (1 to 10000)"},
+        {{"--idle-timeout", "-5"}, "--idle-timeout: -5 is out of range (1 to 2000000)"},
         {{"--user", "nocolon"}, "--user wants LOGIN:PASSWORD"},
         {{"--user", "admin:"}, "user admin without a password"},
         {{"--user", ":pw"}, "user without a login"},
