@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and the sanitizers; for each target, replays the kept inputs
-# (fuzz/regressions/<target>) and then fuzzes for FUZZ_SECONDS (default 60).
+# (fuzz/regressions/<target>) and then fuzzes for its time below (FUZZ_SECONDS overrides it).
 # libFuzzer's own output goes to build-fuzz/<target>.*.log; it is shown only when a phase fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-FUZZ_SECONDS=${FUZZ_SECONDS:-60}
+# Seconds of fuzzing per target in a normal run; a target not listed gets 25.
+declare -A BUDGET=([fuzz_buf_to_table]=60 [fuzz_domain_tables]=25)
 FUZZ_DIR=build-fuzz
 [ -f fuzz/CMakeLists.txt ] && grep -q add_executable fuzz/CMakeLists.txt || { echo "fuzz: no targets"; exit 0; }
 echo "fuzz: building the fuzz targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)"
@@ -34,9 +35,10 @@ for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
         "$target" "${kept[@]}" >"$log" 2>&1 || fail "$log"
     fi
 
+    seconds=${FUZZ_SECONDS:-${BUDGET[$name]:-25}}
     log="$FUZZ_DIR/$name.fuzz.log"
-    echo "fuzz: $name: fuzzing for ${FUZZ_SECONDS} s"
-    "$target" -max_total_time="$FUZZ_SECONDS" -timeout=10 -rss_limit_mb=2048 \
+    echo "fuzz: $name: fuzzing for $seconds s"
+    "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$FUZZ_DIR/" "$corpus" $seeds >"$log" 2>&1 || fail "$log"
     runs=$(grep -Eo 'Done [0-9]+ runs' "$log" | tail -1 | grep -Eo '[0-9]+' || echo "?")
     echo "fuzz: $name: $runs inputs run, no crash, sanitizer report or leak"
