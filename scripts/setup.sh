@@ -24,9 +24,10 @@ done
 SUDO=()
 if [ "$(id -u)" -ne 0 ]; then
     if ! command -v sudo >/dev/null 2>&1; then
-        echo "setup: ${#missing[@]} Debian packages are missing: ${missing[*]}" >&2
+        echo "setup: Debian packages missing (${#missing[@]}): ${missing[*]}" >&2
         echo "setup: installing them needs root, and sudo is not installed." >&2
-        echo "setup: run 'bash scripts/setup.sh' as root once (or install sudo), then run this again." >&2
+        echo "setup: run 'bash scripts/setup.sh' once as root (su -c 'bash scripts/setup.sh'), or install" >&2
+        echo "setup: sudo, then run this command again." >&2
         exit 1
     fi
     SUDO=(sudo)
@@ -45,7 +46,7 @@ phase() {  # title command...
         exit 1
     fi
 }
-echo "setup: installing ${#missing[@]} missing packages (apt output in $LOG): ${missing[*]}"
+echo "setup: installing missing Debian packages (${#missing[@]}; apt output in $LOG): ${missing[*]}"
 phase "updating the package lists" "${SUDO[@]}" apt-get update
 phase "downloading the packages" "${SUDO[@]}" env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y --no-install-recommends --download-only "${missing[@]}"
