@@ -1,7 +1,15 @@
 #include "common/Utilslib.h"
 
 #include "common/Gadget.h"
+#include "platform/DateTime.h"
+#include "platform/Exception.h"
 #include "platform/SysError.h"
+
+#include <QFile>
+#include <grp.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -289,4 +297,162 @@ UnicodeString TTypeUOO::GetName() const
         if (m.code == Code)
             return QString::fromUtf16(m.name);
     return QStringLiteral("? ? ?");
+}
+
+// ---- Registry values ----
+
+void SaveIntParam(const UnicodeString& key, const UnicodeString& name, int value, THKey root)
+{
+    try {
+        TRegistry reg;
+        reg.RootKey = root;
+        if (reg.OpenKey(key, true))
+            reg.WriteInteger(name, value);
+    } catch (const Exception&) {
+    }
+}
+
+void SaveStrParam(const UnicodeString& key, const UnicodeString& name, const UnicodeString& value, THKey root)
+{
+    try {
+        TRegistry reg;
+        reg.RootKey = root;
+        if (reg.OpenKey(key, true))
+            reg.WriteString(name, value);
+    } catch (const Exception&) {
+    }
+}
+
+int GetIntParam(const UnicodeString& key, const UnicodeString& name, int defaultValue, THKey root)
+{
+    try {
+        TRegistry reg;
+        reg.RootKey = root;
+        if (reg.OpenKey(key, false) && reg.ValueExists(name))
+            return reg.ReadInteger(name);
+    } catch (const Exception&) {
+    }
+    return defaultValue;
+}
+
+UnicodeString GetStrParam(const UnicodeString& key, const UnicodeString& name, const UnicodeString& defaultValue,
+                          THKey root)
+{
+    try {
+        TRegistry reg;
+        reg.RootKey = root;
+        if (reg.OpenKey(key, false) && reg.ValueExists(name))
+            return reg.ReadString(name);
+    } catch (const Exception&) {
+    }
+    return defaultValue;
+}
+
+void TRegUtil::SaveIntParam(const UnicodeString& name, int value) const
+{
+    TRegistry reg;
+    if (!reg.OpenKey(Key, true))
+        throw ERegistryException("Не удалось открыть ключ " + Key);
+    reg.WriteInteger(name, value);
+}
+
+void TRegUtil::SaveStrParam(const UnicodeString& name, const UnicodeString& value) const
+{
+    TRegistry reg;
+    if (!reg.OpenKey(Key, true))
+        throw ERegistryException("Не удалось открыть ключ " + Key);
+    reg.WriteString(name, value);
+}
+
+int TRegUtil::GetIntParam(const UnicodeString& name, int defaultValue) const
+{
+    TRegistry reg;
+    if (reg.OpenKey(Key, false) && reg.ValueExists(name))
+        return reg.ReadInteger(name);
+    return defaultValue;
+}
+
+UnicodeString TRegUtil::GetStrParam(const UnicodeString& name, const UnicodeString& defaultValue) const
+{
+    TRegistry reg;
+    if (reg.OpenKey(Key, false) && reg.ValueExists(name))
+        return reg.ReadString(name);
+    return defaultValue;
+}
+
+// ---- System ----
+
+namespace {
+
+std::function<bool(std::int64_t)>& clockSetter()
+{
+    static std::function<bool(std::int64_t)> setter;
+    return setter;
+}
+
+bool setSystemClock(std::int64_t unixSeconds)
+{
+    timespec ts{};
+    ts.tv_sec = time_t(unixSeconds);
+    if (std::int64_t(ts.tv_sec) != unixSeconds)
+        return false;
+    return clock_settime(CLOCK_REALTIME, &ts) == 0;
+}
+
+} // namespace
+
+bool CreateDirWithEveryoneAccess(const UnicodeString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 02775) != 0)
+        return false;
+    // mkdir's mode passes through the umask; the set-group bit may be dropped as well.
+    ::chmod(name.constData(), 02775);
+    return true;
+}
+
+bool IsWin2000()
+{
+    return true;
+}
+
+bool IsAdminWindowsUser()
+{
+    if (::geteuid() == 0)
+        return true;
+    std::vector<gid_t> groups(64);
+    int n = ::getgroups(int(groups.size()), groups.data());
+    if (n < 0) {
+        n = ::getgroups(0, nullptr);
+        if (n <= 0)
+            return false;
+        groups.resize(size_t(n));
+        n = ::getgroups(n, groups.data());
+        if (n < 0)
+            return false;
+    }
+    groups.resize(size_t(n));
+    for (const char* admin : {"sudo", "wheel", "admin"})
+        if (const group* g = ::getgrnam(admin))
+            if (std::find(groups.begin(), groups.end(), g->gr_gid) != groups.end())
+                return true;
+    return false;
+}
+
+bool SetWindowsTime(TDateTime localTime)
+{
+    if (!std::isfinite(localTime))
+        return false;
+    const TDateTime utc = LocalToUTC(localTime);
+    const qint64 ms = DateTimeToUnixMs(utc);
+    const std::int64_t seconds = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    const auto& setter = clockSetter();
+    return setter ? setter(seconds) : setSystemClock(seconds);
+}
+
+void SetSystemClockSetter(std::function<bool(std::int64_t unixSeconds)> setter)
+{
+    clockSetter() = std::move(setter);
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include "common/Graphics.h"
 #include "platform/FormatSettings.h"
+#include "platform/Registry.h"
 #include "platform/Types.h"
 
 #include <cstdint>
+#include <functional>
 
 // General helpers: great-circle distance, tag text builders, text and byte functions.
 
@@ -62,3 +64,41 @@ public:
 
     std::uint32_t Code;
 };
+
+// ---- Registry values ----
+// Free functions drop every registry error: a write is simply not kept, a read gives the default
+// (also for a missing key or a value of the other type). Writes create the key.
+void SaveIntParam(const UnicodeString& key, const UnicodeString& name, int value,
+                  THKey root = HKEY_CURRENT_USER);
+void SaveStrParam(const UnicodeString& key, const UnicodeString& name, const UnicodeString& value,
+                  THKey root = HKEY_CURRENT_USER);
+int GetIntParam(const UnicodeString& key, const UnicodeString& name, int defaultValue,
+                THKey root = HKEY_CURRENT_USER);
+UnicodeString GetStrParam(const UnicodeString& key, const UnicodeString& name,
+                          const UnicodeString& defaultValue, THKey root = HKEY_CURRENT_USER);
+
+// One key below HKEY_CURRENT_USER; registry errors reach the caller.
+class TRegUtil {
+public:
+    explicit TRegUtil(const UnicodeString& key) : Key(key) {}
+    void SaveIntParam(const UnicodeString& name, int value) const;
+    void SaveStrParam(const UnicodeString& name, const UnicodeString& value) const;
+    int GetIntParam(const UnicodeString& name, int defaultValue) const;
+    UnicodeString GetStrParam(const UnicodeString& name, const UnicodeString& defaultValue) const;
+
+    UnicodeString Key;
+};
+
+// ---- System ----
+// Creates the folder (not its parents) with mode 02775: owner and group may write, files made in
+// it keep its group; nobody else may write. True when the folder was created.
+bool CreateDirWithEveryoneAccess(const UnicodeString& path);
+// Always true here: every supported system is past that version.
+bool IsWin2000();
+// Root, or a member of the administrators' group ("sudo", "wheel" or "admin").
+bool IsAdminWindowsUser();
+// Sets the system clock to a local time, converted with that time's own UTC offset. False when
+// the system refuses (no right to set the clock) or the time cannot be represented.
+bool SetWindowsTime(TDateTime localTime);
+// The clock setter SetWindowsTime calls (seconds since 1970, UTC); null restores the system's.
+void SetSystemClockSetter(std::function<bool(std::int64_t unixSeconds)> setter);

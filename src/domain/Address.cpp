@@ -33,21 +33,10 @@ TTblAddress::~TTblAddress() = default;
 
 TAddressRec* TTblAddress::CreateRecInstance(int32_t code)
 {
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TAddress");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TAddressRec>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TAddressRec>(code, "TAddress");
 }
 
 TAddressRec* TTblAddress::GetRecSafe(int32_t code) const
 {
-    auto* rec = dynamic_cast<TAddressRec*>(GetRec(code));
-    if (!rec)
-        throw Exception("Несуществующий адрес " + std::to_string(code));
-    return rec;
+    return FindRecSafe<TAddressRec>(code, "Несуществующий адрес ");
 }

@@ -27,22 +27,10 @@ TTblComputer::~TTblComputer()
 
 TComputer* TTblComputer::CreateRecInstance(int32_t code)
 {
-    TLockCtr lock(Sync, 2);
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TComputer");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TComputer>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TComputer>(code, "TComputer", {.Lock = lkWrite});
 }
 
 TComputer* TTblComputer::GetRecSafe(int32_t code) const
 {
-    auto* rec = dynamic_cast<TComputer*>(GetRec(code));
-    if (!rec)
-        throw Exception("Несуществующий компьютер " + std::to_string(code));
-    return rec;
+    return FindRecSafe<TComputer>(code, "Несуществующий компьютер ");
 }

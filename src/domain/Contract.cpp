@@ -58,23 +58,12 @@ TTblContract::~TTblContract()
 
 TContract* TTblContract::CreateRecInstance(int32_t code)
 {
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TContract");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TContract>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TContract>(code, "TContract");
 }
 
 TContract* TTblContract::GetRecSafe(int32_t code) const
 {
     if (code == -1)
         throw Exception("Попытка обращения к системному договору");
-    auto* rec = dynamic_cast<TContract*>(GetRec(code));
-    if (!rec)
-        throw Exception("Несуществующий договор " + std::to_string(code));
-    return rec;
+    return FindRecSafe<TContract>(code, "Несуществующий договор ");
 }

@@ -27,24 +27,12 @@ TTblDDeviceType::~TTblDDeviceType() = default;
 
 TDDeviceType* TTblDDeviceType::CreateRecInstance(int32_t code)
 {
-    TLockCtr lock(Sync, 2);
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TDDeviceType");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TDDeviceType>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TDDeviceType>(code, "TDDeviceType", {.Lock = lkWrite});
 }
 
 TDDeviceType* TTblDDeviceType::GetRecSafe(int32_t code) const
 {
-    auto* rec = dynamic_cast<TDDeviceType*>(GetRec(code));
-    if (!rec)
-        throw Exception("Несуществующий тип устройства " + std::to_string(code));
-    return rec;
+    return FindRecSafe<TDDeviceType>(code, "Несуществующий тип устройства ");
 }
 
 // The definition is freed by TDictTbl.
@@ -63,24 +51,12 @@ TTblDAutoMark::~TTblDAutoMark() = default;
 
 TDAutoMark* TTblDAutoMark::CreateRecInstance(int32_t code)
 {
-    TLockCtr lock(Sync, 2);
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TDAutoMark");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TDAutoMark>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TDAutoMark>(code, "TDAutoMark", {.Lock = lkWrite});
 }
 
 TDAutoMark* TTblDAutoMark::GetRecSafe(int32_t code) const
 {
-    auto* rec = dynamic_cast<TDAutoMark*>(GetRec(code));
-    if (!rec)
-        throw Exception("Несуществующая марка автомобиля " + std::to_string(code));
-    return rec;
+    return FindRecSafe<TDAutoMark>(code, "Несуществующая марка автомобиля ");
 }
 
 // The definition is freed by TDictTbl.
@@ -101,24 +77,12 @@ TTblDAutoModel::~TTblDAutoModel() = default;
 
 TDAutoModel* TTblDAutoModel::CreateRecInstance(int32_t code)
 {
-    TLockCtr lock(Sync, 2);
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TDAutoModel");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TDAutoModel>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TDAutoModel>(code, "TDAutoModel", {.Lock = lkWrite});
 }
 
 TDAutoModel* TTblDAutoModel::GetRecSafe(int32_t code) const
 {
-    auto* rec = dynamic_cast<TDAutoModel*>(GetRec(code));
-    if (!rec)
-        throw Exception("Несуществующая модель автомобиля " + std::to_string(code));
-    return rec;
+    return FindRecSafe<TDAutoModel>(code, "Несуществующая модель автомобиля ");
 }
 
 // The definition is freed by TDictTbl.
@@ -137,22 +101,10 @@ TTblDEventType::~TTblDEventType() = default;
 
 TDEventType* TTblDEventType::CreateRecInstance(int32_t code)
 {
-    TLockCtr lock(Sync, 2);
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TDEventType");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TDEventType>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TDEventType>(code, "TDEventType", {.Lock = lkWrite});
 }
 
 TDEventType* TTblDEventType::GetRecSafe(int32_t code) const
 {
-    auto* rec = dynamic_cast<TDEventType*>(GetRec(code));
-    if (!rec)
-        throw Exception("Несуществующий тип события " + std::to_string(code));
-    return rec;
+    return FindRecSafe<TDEventType>(code, "Несуществующий тип события ");
 }

@@ -36,22 +36,10 @@ TTblEmployee::~TTblEmployee()
 
 TEmployee* TTblEmployee::CreateRecInstance(int32_t code)
 {
-    TLockCtr lock(Sync, 2);
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TEmployee");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TEmployee>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TEmployee>(code, "TEmployee", {.Lock = lkWrite});
 }
 
 TEmployee* TTblEmployee::GetRecSafe(int32_t code) const
 {
-    auto* rec = dynamic_cast<TEmployee*>(GetRec(code));
-    if (!rec)
-        throw Exception("Несуществующий сотрудник " + std::to_string(code));
-    return rec;
+    return FindRecSafe<TEmployee>(code, "Несуществующий сотрудник ");
 }

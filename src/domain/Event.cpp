@@ -25,9 +25,5 @@ TTblEvent::~TTblEvent() = default;
 
 TEventRec* TTblEvent::CreateRecInstance(int32_t code)
 {
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TEventRec");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    return new TEventRec(code);
+    return NewRec<TEventRec>(code, "TEventRec");
 }

@@ -28,11 +28,7 @@ TTblMove::~TTblMove() = default;
 
 TMove* TTblMove::CreateRecInstance(int32_t code)
 {
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TMove");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    return new TMove(code);
+    return NewRec<TMove>(code, "TMove");
 }
 
 void TTblMove::ClearNonActualGPSDta()

@@ -27,9 +27,5 @@ TTblObd::~TTblObd()
 
 TOBD* TTblObd::CreateRecInstance(int32_t code)
 {
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TObd");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    return new TOBD(code);
+    return NewRec<TOBD>(code, "TObd");
 }

@@ -26,16 +26,7 @@ TTblDOtherInfo::~TTblDOtherInfo()
 
 TDOtherInfo* TTblDOtherInfo::CreateRecInstance(int32_t code)
 {
-    TLockCtr lock(Sync, 2);
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TDOtherInfo");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TDOtherInfo>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TDOtherInfo>(code, "TDOtherInfo", {.Lock = lkWrite});
 }
 
 TDOtherInfo* TTblDOtherInfo::GetRecSafe(int32_t code) const

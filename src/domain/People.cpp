@@ -38,21 +38,10 @@ TTblPeople::~TTblPeople() = default;
 
 TPeople* TTblPeople::CreateRecInstance(int32_t code)
 {
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TPeople");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TPeople>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TPeople>(code, "TPeople");
 }
 
 TPeople* TTblPeople::GetRecSafe(int32_t code) const
 {
-    auto* rec = dynamic_cast<TPeople*>(GetRec(code));
-    if (!rec)
-        throw Exception("Несуществующий человек " + std::to_string(code));
-    return rec;
+    return FindRecSafe<TPeople>(code, "Несуществующий человек ");
 }

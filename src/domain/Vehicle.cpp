@@ -117,17 +117,8 @@ TTblVehicle::~TTblVehicle()
 
 TVehicle* TTblVehicle::CreateRecInstance(int32_t code)
 {
-    TLockCtr lock(Sync, 2);
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TVehicle");
-    if (code > 0)
-        UpdateMaxKey(unsigned(code));
-    auto rec = std::make_unique<TVehicle>();
-    rec->Code = code;
     // A copy of a stored vehicle carries all five slave tables, the protocols included.
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TVehicle>(code, "TVehicle", {.Lock = lkWrite});
 }
 
 TVehicle* TTblVehicle::GetSafeVehicle(int32_t code, bool fromDevice) const

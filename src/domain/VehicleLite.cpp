@@ -28,19 +28,10 @@ TPTblVehicleLite::~TPTblVehicleLite()
 
 TVehicle* TPTblVehicleLite::CreateRecInstance(int32_t code)
 {
-    if (code == 0)
-        throw Exception("Не задан первичный ключ при создании TVehicle");
-    auto rec = std::make_unique<TVehicle>();
-    rec->Code = code;
-    if (TRec* stored = GetRec(code))
-        CopyRec(stored, rec.get());
-    return rec.release();
+    return NewRec<TVehicle>(code, "TVehicle", {.CountKey = false});
 }
 
 TVehicle* TPTblVehicleLite::GetRecSafe(int32_t code) const
 {
-    auto* rec = dynamic_cast<TVehicle*>(GetRec(code));
-    if (!rec)
-        throw Exception("Несуществующее псевдо-транспортное средство " + std::to_string(code));
-    return rec;
+    return FindRecSafe<TVehicle>(code, "Несуществующее псевдо-транспортное средство ");
 }

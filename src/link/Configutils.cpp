@@ -3,7 +3,6 @@
 #include "platform/DateTime.h"
 
 #include <cmath>
-#include <ctime>
 
 namespace {
 
@@ -30,16 +29,6 @@ UnicodeString ExtractFBFileName(const UnicodeString& dbPath)
 {
     const qsizetype p = ServerColon(dbPath);
     return p < 0 ? dbPath : dbPath.mid(p + 1);
-}
-
-bool SetWindowsTime(TDateTime local)
-{
-    const TDateTime utc = LocalToUTC(local);
-    const qint64 ms = DateTimeToUnixMs(utc);
-    timespec ts{};
-    ts.tv_sec = time_t(ms >= 0 ? ms / 1000 : (ms - 999) / 1000);
-    ts.tv_nsec = 0;
-    return ::clock_settime(CLOCK_REALTIME, &ts) == 0;
 }
 
 UnicodeString CodesToString(const std::set<int>* codes)

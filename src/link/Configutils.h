@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers of the configuration units: database names, the system clock, code lists and
 // a text splitter.
+#include "common/Utilslib.h"
 #include "platform/Types.h"
 
 #include <QStringList>
@@ -11,9 +12,7 @@
 UnicodeString ExtractFBServer(const UnicodeString& dbPath);
 UnicodeString ExtractFBFileName(const UnicodeString& dbPath);
 
-// Sets the system clock from a local time (seconds truncated). False when the system refuses,
-// as it does without the right to change the time.
-bool SetWindowsTime(TDateTime local);
+// SetWindowsTime, the setting of the system clock from a local time, is the utility library's.
 
 // Members in ascending order, joined with ",".
 UnicodeString CodesToString(const std::set<int>* codes);

@@ -165,6 +165,14 @@ void TBaseTbl::UpdateMaxKey(unsigned)
 {
 }
 
+void TBaseTbl::AcceptNewKey(int32_t code, const char* recName, bool countKey)
+{
+    if (code == 0)
+        throw Exception(std::string("Не задан первичный ключ при создании ") + recName);
+    if (countKey && code > 0)
+        UpdateMaxKey(unsigned(code));
+}
+
 void TBaseTbl::RecToStream(TBaseRec* rec, TStream* stream, int32_t mask, TLastCode* last,
                            TRequestType type) const
 {

@@ -296,6 +296,11 @@ public:
     int64_t GetRecSize(const TBaseRec* rec) const;
 
     TTblInfo* TblInfo;
+
+protected:
+    // The key check every record factory makes: code 0 raises "Не задан первичный ключ при создании "
+    // + recName; a positive code raises the table's highest key when countKey is set.
+    void AcceptNewKey(int32_t code, const char* recName, bool countKey);
 };
 
 // True when both tables read their records through one definition kind: the same table id and

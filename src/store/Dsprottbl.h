@@ -48,6 +48,13 @@ public:
     size_t GetCount() const { return Records.size(); }
 
 protected:
+    // The factory of a protocol's rows: a new row of the code, after the key check.
+    template <class R> R* NewRec(int32_t code, const char* recName)
+    {
+        AcceptNewKey(code, recName, true);
+        return new R(code);
+    }
+
     TProtRecList Records;  // owned, oldest first
 
 private:

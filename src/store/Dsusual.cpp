@@ -99,6 +99,11 @@ TTbl::TRecords::iterator TTbl::InsertNewRec(TRecords::iterator hint, int32_t cod
     return it;
 }
 
+void TTbl::ThrowMissingRec(const char* missingText, int32_t code)
+{
+    throw Exception(missingText + std::to_string(code));
+}
+
 void TTbl::EraseRec(int32_t code)
 {
     auto it = Records.find(code);

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 // Ids of the primary tables in the order of their construction (the table registry's TableList).
 // Every primary-table constructor appends its id; nothing removes single ids.
@@ -69,6 +70,24 @@ public:
     TRecords Records;
 
 protected:
+    // How a keyed table's record factory works.
+    struct TRecFactory {
+        TLockKind Lock = lkNone;  // lkWrite: holds the table's own lock while it makes the record
+        bool CountKey = true;     // a positive code raises the table's highest key
+    };
+    // The factory every keyed table shares: a new record of class R after the key check, filled as
+    // a copy of the stored record of the same code, if there is one.
+    template <class R> R* NewRec(int32_t code, const char* recName, TRecFactory how = {});
+    // The stored record of the code as R; a missing one raises missingText followed by the code.
+    template <class R> R* FindRecSafe(int32_t code, const char* missingText) const
+    {
+        auto* rec = dynamic_cast<R*>(GetRec(code));
+        if (!rec)
+            ThrowMissingRec(missingText, code);
+        return rec;
+    }
+    [[noreturn]] static void ThrowMissingRec(const char* missingText, int32_t code);
+
     // The lock that guards the records, if the table has one.
     virtual TMultiReadExclusiveWriteSynchronizer* TableSync() const { return nullptr; }
     std::unique_ptr<TRec> CreateOwnRec(int32_t code);
@@ -78,6 +97,19 @@ protected:
     int32_t WriteAll(TStream* stream, int32_t mask) const;
     template <class It> int32_t WriteListed(TStream* stream, It first, It last, int32_t mask) const;
 };
+
+template <class R> R* TTbl::NewRec(int32_t code, const char* recName, TRecFactory how)
+{
+    std::optional<TLockCtr> lock;
+    if (how.Lock != lkNone)
+        lock.emplace(TableSync(), how.Lock);
+    AcceptNewKey(code, recName, how.CountKey);
+    auto rec = std::make_unique<R>();
+    rec->Code = code;
+    if (TRec* stored = GetRec(code))
+        CopyRec(stored, rec.get());
+    return rec.release();
+}
 
 // Top-level table of the data container, guarded by its own re-entrant lock.
 class TPrimaryTbl : public TTbl {

@@ -5,113 +5,29 @@
 #include "platform/TreeList.h"
 #include "link/Regutils.h"
 #include "platform/Registry.h"
+#include "platform/WindowPlacement.h"
 
 #include <algorithm>
-
-namespace {
-
-const QString kWidth = QStringLiteral("Width");
-const QString kHeight = QStringLiteral("Height");
-const QString kLeft = QStringLiteral("Left");
-const QString kTop = QStringLiteral("Top");
-const QString kState = QStringLiteral("State");
-
-TForm* firstFormOwner(const QObject* c)
-{
-    for (QObject* o = GetOwner(c); o; o = GetOwner(o))
-        if (auto* f = qobject_cast<TForm*>(o))
-            return f;
-    return nullptr;
-}
-
-// Stored values are taken within Qt's widget limits: a hand-edited store must not push
-// geometry arithmetic (left + width) past the int range.
-int position(const TRegistry& reg, const QString& name)
-{
-    return std::clamp(reg.ReadInteger(name), -QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-}
-
-int extent(const TRegistry& reg, const QString& name)
-{
-    return std::clamp(reg.ReadInteger(name), 0, QWIDGETSIZE_MAX);
-}
-
-} // namespace
+#include <vector>
 
 UnicodeString GetPlacementKey(const QWidget* control)
 {
-    if (!control)
-        return {};
-    const TForm* form = firstFormOwner(control);
-    if (!form)
-        return RegBaseKey + "\\" + control->objectName();
-    const QWidget* parent = GetParentControl(control);
-    QString key = RegBaseKey + "\\" + form->objectName() + "\\";
-    if (parent)
-        key += parent->objectName() + "_";
-    return key + control->objectName();
+    return PlacementKey(control, RegBaseKey);
 }
 
 void SaveControlPlacement(QWidget* control)
 {
-    const UnicodeString key = GetPlacementKey(control);
-    if (key.isEmpty())
-        return;
-    TRegistry reg;
-    if (!reg.OpenKey(key, true))
-        return;
-    if (auto* form = qobject_cast<TForm*>(control)) {
-        // The normal rectangle, also for a minimized or maximized form.
-        const QRect r = form->NormalBounds();
-        reg.WriteInteger(kWidth, r.width());
-        reg.WriteInteger(kHeight, r.height());
-        reg.WriteInteger(kLeft, r.left());
-        reg.WriteInteger(kTop, r.top());
-        reg.WriteInteger(kState, int(form->WindowState()));
-        return;
-    }
-    switch (GetAlign(control)) {
-    case alLeft:
-    case alRight:
-        reg.WriteInteger(kWidth, control->width());
-        break;
-    case alTop:
-    case alBottom:
-        reg.WriteInteger(kHeight, control->height());
-        break;
-    default:
-        break;
-    }
+    SavePlacementAt(control, GetPlacementKey(control));
 }
 
 void LoadControlPlacement(QWidget* control, bool positionOnly)
 {
-    const UnicodeString key = GetPlacementKey(control);
-    if (key.isEmpty())
-        return;
-    TRegistry reg;
-    if (!reg.OpenKeyReadOnly(key))
-        return;
-    if (reg.ValueExists(kLeft))
-        control->move(position(reg, kLeft), control->y());
-    if (reg.ValueExists(kTop))
-        control->move(control->x(), position(reg, kTop));
-    if (positionOnly)
-        return;
-    if (reg.ValueExists(kWidth))
-        control->resize(extent(reg, kWidth), control->height());
-    if (reg.ValueExists(kHeight))
-        control->resize(control->width(), extent(reg, kHeight));
-    auto* form = qobject_cast<TForm*>(control);
-    if (!form || !reg.ValueExists(kState))
-        return;
-    int state = reg.ReadInteger(kState) & 0xFF;
-    if (state == wsMinimized || state > wsMaximized)
-        state = wsNormal;
-    if (state == wsMaximized && !ApplicationMainForm())
-        form->SetShowMaximizedOnShow(true); // the main window opens maximized over its normal bounds
-    else
-        form->SetWindowState(TWindowState(state));
+    LoadPlacementAt(control, GetPlacementKey(control), positionOnly, [](TForm* form, TWindowState state) {
+        if (state == wsMaximized && !ApplicationMainForm())
+            form->SetShowMaximizedOnShow(true); // the main window opens maximized over its normal bounds
+        else
+            form->SetWindowState(state);
+    });
 }
 
 void SaveColumnsLayout(TcxTreeList* list)

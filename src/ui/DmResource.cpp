@@ -1,6 +1,7 @@
 #include "ui/DmResource.h"
 
 #include "common/GraphicsQt.h"
+#include "common/StyleTable.h"
 #include "common/VisualgadgetWidgets.h"
 #include "platform/Components.h"
 
@@ -92,9 +93,13 @@ TDMResources::TDMResources(QObject* owner)
     csColType.TextColor = 0xFF3DC5;
     csColName.TextColor = 0xCC6600;
     ChangeFontSize();
+    PublishTextStyles();
 }
 
-TDMResources::~TDMResources() = default;
+TDMResources::~TDMResources()
+{
+    TStyleTable::Clear();
+}
 
 void TDMResources::ChangeFontSize()
 {
@@ -104,14 +109,26 @@ void TDMResources::ChangeFontSize()
         return;
     for (TcxStyle* s : {&csColCode, &csColDate, &csColMain, &csColPhone, &csColRegNum, &csColTitle})
         s->SetFontHeight(*height);
+    PublishTextStyles();
+}
+
+std::array<TcxStyle*, 20> TDMResources::Styles()
+{
+    return {&csBackProt, &csBackList, &csBackReport, &csBackOther, &csTLHeader, &csTLContentProt,
+            &csTLContentList, &csTLInactive, &csTLSelection, &csColMain, &csColCode, &csColTitle,
+            &csColPhone, &csColRegNum, &csColDate, &csColParam, &csColContract, &csColName,
+            &csColAddr, &csColType};
+}
+
+void TDMResources::PublishTextStyles()
+{
+    for (const TcxStyle* s : Styles())
+        TStyleTable::Set(s->Name, TTextStyle{s->TextColor, TextStyleFont(*s)});
 }
 
 TcxStyle* TDMResources::StyleByName(const QString& name)
 {
-    for (TcxStyle* s : {&csBackProt, &csBackList, &csBackReport, &csBackOther, &csTLHeader, &csTLContentProt,
-                        &csTLContentList, &csTLInactive, &csTLSelection, &csColMain, &csColCode, &csColTitle,
-                        &csColPhone, &csColRegNum, &csColDate, &csColParam, &csColContract, &csColName,
-                        &csColAddr, &csColType})
+    for (TcxStyle* s : Styles())
         if (s->Name == name)
             return s;
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <QIcon>
 #include <QObject>
+#include <array>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -52,6 +53,12 @@ public:
 
     TcxTreeListStyleSheet cxTLSProt;
     TcxTreeListStyleSheet cxTLSList;
+
+private:
+    // Every style of the module, in declaration order.
+    std::array<TcxStyle*, 20> Styles();
+    // Hands the text styles to TStyleTable, where the non-visual code reads them.
+    void PublishTextStyles();
 };
 
 // A text style as the tag-text builders take it: its text colour and its font (they use only the

@@ -33,7 +33,7 @@ std::string ErrorOf(const std::function<void()>& f)
     return "<no error>";
 }
 
-TDictRec* AddDict(TTestDictTbl& tbl, int32_t code, const char* value, int32_t deleted = 0)
+TDictRec* AddDict(TTbl& tbl, int32_t code, const char* value, int32_t deleted = 0)
 {
     auto* rec = static_cast<TDictRec*>(tbl.AddNewRec(code));
     rec->VALUE = value;
@@ -387,4 +387,61 @@ TEST(LockCtr, WriterOfAnotherThreadWaitsForTheReader)
     writer.join();
     EXPECT_TRUE(cleared);
     EXPECT_TRUE(tbl.Records.empty());
+}
+
+namespace {
+
+// A dictionary whose factory and lookup are the shared ones, with the factory's setting open to the test.
+class TFactoryTbl : public TDictTbl {
+public:
+    TFactoryTbl() : TDictTbl(MakeDictInfo()) {}
+    TDictRec* CreateRecInstance(int32_t code) override { return NewRec<TDictRec>(code, "TDictRec", How); }
+    TDictRec* GetRecSafe(int32_t code) const override { return FindRecSafe<TDictRec>(code, "Нет строки "); }
+    void UpdateMaxKey(unsigned code) override { MaxKeys.push_back(code); }
+
+    TRecFactory How;
+    std::vector<unsigned> MaxKeys;
+};
+
+} // namespace
+
+TEST(RecFactory, KeyCheckCountedKeysCopiesAndLookup)
+{
+    TFactoryTbl tbl;
+    EXPECT_EQ(ErrorOf([&] { tbl.AddNewRec(0); }), "Не задан первичный ключ при создании TDictRec");
+    AddDict(tbl, 5, "five", 1);
+    AddDict(tbl, -3, "new");
+    tbl.How.CountKey = false;
+    AddDict(tbl, 9, "nine");
+    EXPECT_EQ(tbl.MaxKeys, std::vector<unsigned>{5u});
+
+    // A record made for a stored code starts as its copy.
+    std::unique_ptr<TDictRec> copy(tbl.CreateRecInstance(5));
+    EXPECT_EQ(copy->Code, 5);
+    EXPECT_EQ(copy->VALUE, "five");
+    EXPECT_EQ(copy->Deleted, 1);
+
+    EXPECT_EQ(tbl.GetRecSafe(9)->VALUE, "nine");
+    EXPECT_EQ(ErrorOf([&] { tbl.GetRecSafe(7); }), "Нет строки 7");
+}
+
+TEST(RecFactory, WriteLockSettingWaitsForAReaderOfAnotherThread)
+{
+    TFactoryTbl tbl;
+    tbl.How.Lock = lkWrite;
+    std::atomic<bool> made{false};
+    std::thread maker;
+    {
+        TLockCtr read(tbl.Sync, lkRead);
+        maker = std::thread([&] { delete tbl.CreateRecInstance(1); made = true; });
+        for (int i = 0; i < 100; ++i)
+            std::this_thread::yield();
+        EXPECT_FALSE(made);
+    }
+    maker.join();
+    EXPECT_TRUE(made);
+
+    // The factory's own thread may hold the lock already: the lock is re-entrant.
+    TLockCtr write(tbl.Sync, lkWrite);
+    EXPECT_NE(AddDict(tbl, 2, "b"), nullptr);
 }

@@ -1,3 +1,4 @@
+#include "common/StyleTable.h"
 #include "common/Utilslib.h"
 #include "ui/DmResource.h"
 #include "../platform/QtTestApp.h"
@@ -90,6 +91,30 @@ TEST_F(DmResourceTest, SixStylesFollowTheFontHeightSetting)
                               &dm.csTLContentList, &dm.csTLContentProt})
         EXPECT_EQ(s->FontHeight(), -14) << s->Name.toStdString();
     EXPECT_TRUE(dm.csColRegNum.Font.bold()); // only the height changes
+}
+
+TEST_F(DmResourceTest, StyleTableFollowsTheModuleFromStartToEnd)
+{
+    int height = -14;
+    TDMResources::SetFontHeightSource([&] { return std::optional<int>(height); });
+    {
+        TDMResources dm;
+        for (const TcxStyle* s : {&dm.csColRegNum, &dm.csColType, &dm.csTLSelection}) {
+            const TTextStyle t = TStyleTable::Get(s->Name);
+            EXPECT_EQ(t.TextColor, s->TextColor) << s->Name.toStdString();
+            EXPECT_EQ(t.Font, TextStyleFont(*s)) << s->Name.toStdString();
+        }
+        EXPECT_TRUE(TStyleTable::Get("csColRegNum").Font.Has(fsBold));
+        EXPECT_EQ(TStyleTable::Get("csColMain").Font.Height, -14);
+
+        height = -18;
+        dm.ChangeFontSize();
+        EXPECT_EQ(TStyleTable::Get("csColMain").Font.Height, -18);
+        EXPECT_EQ(TStyleTable::Get("csColName").Font.Height, -14);
+    }
+    // Gone with the module: the default style again.
+    EXPECT_EQ(TStyleTable::Get("csColRegNum").TextColor, clWindowText);
+    EXPECT_EQ(TStyleTable::Get("csColRegNum").Font, TFont());
 }
 
 } // namespace
