@@ -30,7 +30,8 @@ inline void ParseBenchArgs(int argc, char** argv, const char* purpose, std::vect
             std::fprintf(to, " [%s]", wordsHelp);
         std::fprintf(to, "\n%s\n\n", purpose);
         for (const TBenchArg& a : args)
-            std::fprintf(to, "  %-10s %s, %lld to %lld (default %lld)\n", a.name, a.what, a.low, a.high, a.value);
+            std::fprintf(to, "  %-10s %s, %lld to %lld (default %lld)\n", a.name, a.what, a.low, a.high,
+                         a.value);
     };
     size_t next = 0;
     for (int i = 1; i < argc; ++i) {
