@@ -853,7 +853,7 @@ TEST_F(TestServerTest, SilentConnectionsEndAndSessionsAreCapped)
 {
     server->Stop();
     TTsOptions o;
-    o.idleTimeoutMs = 150;
+    o.idleTimeoutMs = 400;
     o.maxSessions = 2;
     StartServer(o);
     auto a = Connect();
@@ -864,8 +864,8 @@ TEST_F(TestServerTest, SilentConnectionsEndAndSessionsAreCapped)
     EXPECT_FALSE(third->Call(2).ok);     // closed at once: two sessions live
     EXPECT_EQ(third->EndError(), 0);
     // b keeps talking; a says nothing and is closed well before the client's own 3 s time-out.
-    for (int i = 0; i < 5; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    for (int i = 0; i < 12; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_TRUE(b->Call(2).ok) << i;
     }
     EXPECT_EQ(a->EndError(), 0);
