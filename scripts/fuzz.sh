@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and the sanitizers; for each target, replays the kept inputs
-# (fuzz/regressions/<target>) and then fuzzes for its time below (FUZZ_SECONDS overrides it).
+# (fuzz/regressions/<target>) and then fuzzes for FUZZ_SECONDS when it is set, else for the seconds
+# in fuzz/<target>.seconds, else 60.
 # libFuzzer's own output goes to build-fuzz/<target>.*.log; it is shown only when a phase fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Seconds of fuzzing per target in a normal run; a target not listed gets 25.
-declare -A BUDGET=([fuzz_buf_to_table]=60 [fuzz_domain_tables]=25)
 FUZZ_DIR=build-fuzz
 [ -f fuzz/CMakeLists.txt ] && grep -q add_executable fuzz/CMakeLists.txt || { echo "fuzz: no targets"; exit 0; }
 echo "fuzz: building the fuzz targets (clang, AddressSanitizer, UndefinedBehaviorSanitizer)"
@@ -35,7 +34,9 @@ for target in "$FUZZ_DIR"/fuzz/fuzz_*; do
         "$target" "${kept[@]}" >"$log" 2>&1 || fail "$log"
     fi
 
-    seconds=${FUZZ_SECONDS:-${BUDGET[$name]:-25}}
+    seconds=60
+    [ -f "fuzz/$name.seconds" ] && seconds=$(cat "fuzz/$name.seconds")
+    seconds=${FUZZ_SECONDS:-$seconds}
     log="$FUZZ_DIR/$name.fuzz.log"
     echo "fuzz: $name: fuzzing for $seconds s"
     "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

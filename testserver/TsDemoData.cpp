@@ -1,5 +1,7 @@
 #include "TsDemoData.h"
 
+#include "TsDemoObd.h"
+
 #include "platform/DateTime.h"
 
 #include <cmath>
@@ -331,21 +333,10 @@ void TsSeedVehicleSlaves(TTsStore& store)
         event(day + 10.0 / 24, 2, "Выключение зажигания");
         event(day + 10.0 / 24 + 1.0 / 1440, 13, "Начало стоянки");
 
-        if (code == 42 || code == 43) {
-            // Coolant temperature (service 1, PID 05): one byte, value - 40 degrees.
-            for (int i = 0; i < 3; ++i) {
-                TTsRecord o = TsNewRecord(tsTObd, 1);
-                o.Set(tsFObdTime, T(day + 8.0 / 24 + i * 30.0 / 1440));
-                o.Set(4203, L(0x00010005));
-                TTsValue block;
-                block.type = tsBinData;
-                block.s.assign(65, '0');
-                block.s[0] = 2;
-                block.s[1] = char(40 + 60 + 10 * i);
-                o.Set(4204, block);
-                TsAppendProtocolRow(store, code, std::move(o));
-            }
-        }
+        if (code == 42 || code == 43)
+            for (int i = 0; i < 3; ++i)
+                for (TTsRecord& o : TsDemoObdRows(code, day + 8.0 / 24 + i * 30.0 / 1440))
+                    TsAppendProtocolRow(store, code, std::move(o));
     }
     TTsRecord e = TsNewRecord(tsTEvent, 1);
     e.Set(4001, I(0));

@@ -77,7 +77,13 @@ protected:
     };
     // The factory every keyed table shares: a new record of class R after the key check, filled as
     // a copy of the stored record of the same code, if there is one.
-    template <class R> R* NewRec(int32_t code, const char* recName, TRecFactory how = {});
+    template <class R> R* NewRec(int32_t code, const char* recName, TRecFactory how);
+    // The default factory as an overload, not a default argument: clang cannot use the nested
+    // struct's member initializers before the class is complete.
+    template <class R> R* NewRec(int32_t code, const char* recName)
+    {
+        return NewRec<R>(code, recName, TRecFactory{});
+    }
     // The stored record of the code as R; a missing one raises missingText followed by the code.
     template <class R> R* FindRecSafe(int32_t code, const char* missingText) const
     {

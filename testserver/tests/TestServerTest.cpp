@@ -1,5 +1,6 @@
 #include "TestServer.h"
 #include "TsClient.h"
+#include "TsDemoObd.h"
 
 #include <gtest/gtest.h>
 
@@ -489,7 +490,7 @@ TEST_F(TestServerTest, DeviceRowsGoOutOncePerSession)
     ASSERT_EQ(v42.Key(), 42);
     ASSERT_NE(v42.Find(tsFVehMove), nullptr);
     EXPECT_EQ(v42.Find(tsFVehMove)->rows.size(), 25u);
-    EXPECT_EQ(v42.Find(tsFVehObd)->rows.size(), 3u);
+    EXPECT_EQ(v42.Find(tsFVehObd)->rows.size(), 3 * TsDemoObdRows(42, 0.0).size());
     EXPECT_EQ(v42.Find(tsFVehEvent)->rows.size(), 4u);
     EXPECT_EQ(v42.Find(tsFVehPeople)->rows.size(), 1u);
     EXPECT_EQ(arm1->Call(17).code, 0x91); // what the load carried is not sent again
