@@ -13,7 +13,7 @@ const char* const kTsUsage =
     "  --no-demo           start with empty tables\n"
     "  --minimal           only employee 12 admin, workstation 3 ARM1 and device type 5 ABC\n"
     "  --no-operators      no employee but the system user: the first ping answers 80\n"
-    "  --demo-slaves       vehicles carry people, addresses, events, moves and OBD values\n"
+    "  --no-demo-slaves    vehicles and contracts without people, addresses, events, moves, OBD values\n"
     "  --synthetic N[:M]   N more vehicles (1001..) on every workstation, M GPS moves each\n"
     "  --fault SPEC        inject a fault (see README.md), repeatable\n"
     "  --log FILE|-        log every received frame (credentials withheld)\n"
@@ -145,6 +145,8 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
                 out.options.demoOptions.operators = false;
             } else if (a == "--demo-slaves") {
                 out.options.demoOptions.slaves = true;
+            } else if (a == "--no-demo-slaves") {
+                out.options.demoOptions.slaves = false;
             } else if (a == "--synthetic") {
                 if (!value(v))
                     return false;

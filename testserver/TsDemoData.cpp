@@ -4,6 +4,7 @@
 
 #include "platform/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -41,6 +42,7 @@ void Computer(TTsStore& store, int32_t code, const char* name)
     store.Put(std::move(r));
 }
 
+// Phones are held in the stored form of the client's phone lists: digits, items separated by commas.
 void Employee(TTsStore& store, int32_t code, const char* first, const char* last, const char* third,
               const char* title, const char* phone, const char* login, bool admin)
 {
@@ -155,16 +157,16 @@ void TsSeedDemoData(TTsStore& store, const TTsDemoOptions& options)
 
     Employee(store, -1, "Системный", "пользователь", "", "Система", "", "system", false);
     if (options.operators) {
-        Employee(store, 12, "Иван", "Петров", "Сергеевич", "Администратор", "+7 (4852) 30-10-01", "admin",
+        Employee(store, 12, "Иван", "Петров", "Сергеевич", "Администратор", "74852301001", "admin",
                  true);
-        Employee(store, 13, "Мария", "Соколова", "Андреевна", "Оператор", "+7 (4852) 30-10-02", "operator",
+        Employee(store, 13, "Мария", "Соколова", "Андреевна", "Оператор", "74852301002", "operator",
                  false);
     }
 
     Contract(store, -1, "0", "Системный договор", "", "", "Объекты без договора", EncodeDate(2023, 1, 1));
-    Contract(store, 1, "ЯР-2024/001", "ООО «Волга-Логистик»", "+7 (4852) 45-12-30", "7604123456",
+    Contract(store, 1, "ЯР-2024/001", "ООО «Волга-Логистик»", "74852451230", "7604123456",
              "Доставка по Ярославлю и области", EncodeDate(2024, 1, 15));
-    Contract(store, 2, "ЯР-2024/002", "АО «Ярстрой»", "+7 (4852) 72-00-15", "7606054321",
+    Contract(store, 2, "ЯР-2024/002", "АО «Ярстрой»", "74852720015", "7606054321",
              "Строительная техника", EncodeDate(2024, 2, 1));
 
     Vehicle(store, {-100, 1, "Система", "Системный объект: протокол работы сервера", "", -1, 0, "", "", "",
@@ -285,15 +287,128 @@ int32_t TsAppendProtocolRow(TTsStore& store, int32_t vehicle, TTsRecord row)
     return key;
 }
 
+namespace {
+
+struct TGeoPoint {
+    double lat, lon;
+};
+
+// Roads out of the centre of Yaroslavl (Sovetskaya square), as polylines along real streets.
+const std::vector<std::vector<TGeoPoint>>& DemoRoads()
+{
+    static const std::vector<std::vector<TGeoPoint>> roads = {
+        // Moskovsky prospekt to the south, over the Kotorosl bridge.
+        {{57.6265, 39.8938}, {57.6170, 39.8810}, {57.6050, 39.8650}, {57.5900, 39.8480}, {57.5740, 39.8380}},
+        // Leningradsky prospekt to the north.
+        {{57.6265, 39.8938}, {57.6350, 39.8720}, {57.6480, 39.8560}, {57.6650, 39.8400}, {57.6800, 39.8280}},
+        // Over the Oktyabrsky bridge into Zavolzhye.
+        {{57.6265, 39.8938}, {57.6330, 39.8900}, {57.6420, 39.8990}, {57.6520, 39.9150}, {57.6650, 39.9350}},
+        // Moskovskoe shosse to the south-east.
+        {{57.6265, 39.8938}, {57.6170, 39.8810}, {57.6040, 39.8980}, {57.5930, 39.9150}, {57.5800, 39.9350}},
+        // Bolshaya Oktyabrskaya to the west.
+        {{57.6265, 39.8938}, {57.6230, 39.8700}, {57.6180, 39.8450}, {57.6120, 39.8200}},
+    };
+    return roads;
+}
+
+double Km(const TGeoPoint& a, const TGeoPoint& b)
+{
+    const double kx = 111.32 * std::cos(a.lat * 3.141592653589793 / 180);
+    return std::hypot((b.lat - a.lat) * 111.13, (b.lon - a.lon) * kx);
+}
+
+// A vehicle's day, one GPS point a minute: standing at the depot, two trips out and back with a
+// stop at each end. Each trip starts with "stop ends" (12) and ends with "stop begins" (13), so the
+// stop events interleave with the moves.
+void SeedDemoDay(TTsStore& store, int32_t code, int n, TDateTime day)
+{
+    const auto& roads = DemoRoads();
+    int minute = 0;
+    TGeoPoint at = roads[0].front();
+    auto move = [&](const TGeoPoint& p, double speed, double heading) {
+        TTsRecord m = TsNewRecord(tsTMove, 1);
+        m.Set(tsFMoveTime, T(day + minute / 1440.0));
+        m.Set(4103, D(p.lat));
+        m.Set(4104, D(p.lon));
+        m.Set(4105, D(speed));
+        m.Set(4106, D(heading));
+        m.Set(4107, D(100.0 + 10 * std::sin(minute * 0.01)));
+        m.Set(4108, D(speed > 0 ? 5.0 : 8.0));
+        m.Set(4110, I(1));
+        TsAppendProtocolRow(store, code, std::move(m));
+        ++minute;
+    };
+    auto event = [&](int32_t type, const char* text, double offsetMinutes) {
+        TTsRecord e = TsNewRecord(tsTEvent, 1);
+        e.Set(4001, I(type));
+        e.Set(4006, I(0));
+        e.Set(4002, S(text));
+        e.Set(tsFEventTime, T(day + (minute + offsetMinutes) / 1440.0));
+        e.Set(4005, L(type));
+        TsAppendProtocolRow(store, code, std::move(e));
+    };
+    auto standUntil = [&](int until) {
+        while (minute < until && minute < 1440) {
+            // A standing receiver wanders by a metre or so.
+            const double j = 0.00001 * std::sin(minute * 1.7 + n);
+            move({at.lat + j, at.lon - j}, 0.0, 0.0);
+        }
+    };
+    auto drive = [&](const std::vector<TGeoPoint>& road, bool out, bool speeding) {
+        std::vector<TGeoPoint> path(road);
+        if (!out)
+            std::reverse(path.begin(), path.end());
+        event(12, "Конец стоянки", -0.5);
+        event(1, "Включение зажигания", -0.4);
+        const double kmPerMinute = (speeding ? 75.0 : 30.0 + 2 * n) / 60;
+        double travelled = kmPerMinute;
+        for (size_t leg = 0; leg + 1 < path.size() && minute < 1440;) {
+            const double len = Km(path[leg], path[leg + 1]);
+            if (travelled > len) {
+                travelled -= len;
+                ++leg;
+                continue;
+            }
+            const double f = travelled / len;
+            at = {path[leg].lat + (path[leg + 1].lat - path[leg].lat) * f,
+                  path[leg].lon + (path[leg + 1].lon - path[leg].lon) * f};
+            const double heading = std::fmod(
+                std::atan2(path[leg + 1].lon - path[leg].lon, path[leg + 1].lat - path[leg].lat) * 57.29578 + 360,
+                360.0);
+            if (speeding && travelled < kmPerMinute)
+                event(10, "Превышение скорости", 0.2);
+            move(at, kmPerMinute * 60, heading);
+            travelled += kmPerMinute;
+        }
+        // Parked: the stop begins before its first standing point.
+        at = path.back();
+        event(2, "Выключение зажигания", -0.3);
+        event(13, "Начало стоянки", -0.2);
+    };
+    const auto& first = roads[size_t(n) % roads.size()];
+    const auto& second = roads[size_t(n + 2) % roads.size()];
+    standUntil(5 * 60 + 3 * n);          // 08:00 local and a few minutes
+    drive(first, true, false);
+    standUntil(minute + 45);
+    drive(first, false, n == 3);
+    standUntil(9 * 60);
+    drive(second, true, false);
+    standUntil(minute + 60);            // lunch at the far end
+    drive(second, false, false);
+    standUntil(1440);
+}
+
+} // namespace
+
 void TsSeedVehicleSlaves(TTsStore& store)
 {
     // Streets of Yaroslavl in the address classifier: city 7600000100000, street number, 00.
     const int64_t kSovetskaya = 7600000100000123LL * 10;
     const int64_t kMoskovsky = 7600000100000456LL * 10;
     Address(store, tsTContract, 1, kSovetskaya, "17", "3", 57.6301, 39.8837);
-    Person(store, tsTContract, 1, "Олег", "Кузнецов", "Викторович", 4, "+7 910 100-20-30");
+    Person(store, tsTContract, 1, "Олег", "Кузнецов", "Викторович", 4, "79101002030");
     Address(store, tsTContract, 2, kMoskovsky, "104", "", 57.5985, 39.8563);
-    Person(store, tsTContract, 2, "Ольга", "Смирнова", "Павловна", 4, "+7 910 200-30-40");
+    Person(store, tsTContract, 2, "Ольга", "Смирнова", "Павловна", 4, "79102003040");
 
     const double lat0 = 57.6261, lon0 = 39.8845; // the city centre
     const TDateTime day = EncodeDate(2024, 1, 1);
@@ -305,33 +420,9 @@ void TsSeedVehicleSlaves(TTsStore& store)
         Person(store, tsTVehicle, code, "Алексей", "Водителев", "Иванович", 2,
                "+7 920 555-10-" + std::to_string(10 + n));
 
-        auto event = [&](double time, int32_t type, const char* text) {
-            TTsRecord e = TsNewRecord(tsTEvent, 1);
-            e.Set(4001, I(0));
-            e.Set(4006, I(0));
-            e.Set(4002, S(text));
-            e.Set(tsFEventTime, T(time));
-            e.Set(4005, L(type));
-            TsAppendProtocolRow(store, code, std::move(e));
-        };
-        event(day + 8.0 / 24, 12, "Конец стоянки");
-        event(day + 8.0 / 24 + 1.0 / 1440, 1, "Включение зажигания");
-        // A trip out of the centre and back, one point every 5 minutes.
-        for (int i = 0; i <= 24; ++i) {
-            double phase = i <= 12 ? i / 12.0 : (24 - i) / 12.0;
-            TTsRecord m = TsNewRecord(tsTMove, 1);
-            m.Set(tsFMoveTime, T(day + 8.0 / 24 + i * 5.0 / 1440));
-            m.Set(4103, D(lat0 + 0.03 * phase * (n % 2 ? 1 : -1)));
-            m.Set(4104, D(lon0 + 0.04 * phase));
-            m.Set(4105, D(i == 0 || i == 24 ? 0.0 : 30.0 + 2 * n));
-            m.Set(4106, D(i <= 12 ? 45.0 : 225.0));
-            m.Set(4107, D(100.0));
-            m.Set(4108, D(5.0));
-            m.Set(4110, I(1));
-            TsAppendProtocolRow(store, code, std::move(m));
-        }
-        event(day + 10.0 / 24, 2, "Выключение зажигания");
-        event(day + 10.0 / 24 + 1.0 / 1440, 13, "Начало стоянки");
+        if (n % 2 == 0)
+            Person(store, tsTVehicle, code, "Сергей", "Хозяинов", "Петрович", 1, "+7 920 555-20-" + std::to_string(10 + n));
+        SeedDemoDay(store, code, n, day);
 
         if (code == 42 || code == 43)
             for (int i = 0; i < 3; ++i)

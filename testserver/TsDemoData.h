@@ -10,7 +10,7 @@
 struct TTsDemoOptions {
     bool operators = true; // false: only the system user, so the first ping answers 80
     bool minimal = false;  // only employee 12 "admin", workstation 3 "ARM1" and device type 5 "ABC"
-    bool slaves = false;   // people, addresses, events, moves and OBD values of the vehicles
+    bool slaves = true;    // people, addresses, events, moves and OBD values of the vehicles
     int syntheticVehicles = 0; // extra vehicles 1001.., on every workstation, for load measurements
     int syntheticMoves = 0;    // GPS moves of each, one a minute from 2024-01-01 00:00 UTC
 };

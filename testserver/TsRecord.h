@@ -113,6 +113,7 @@ public:
     uint8_t Table() const { return table_; }
     size_t Count() const { return keys_.size(); }
     int32_t LastKey() const { return keys_.empty() ? 0 : keys_.back(); }
+    size_t EncodedSize() const { return data_.size(); }
     // The row's key must be above LastKey.
     void Append(const TTsRecord& row);
     // A table block of the rows whose key is above `after`; nothing at all when there is none.

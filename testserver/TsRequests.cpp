@@ -229,6 +229,18 @@ TTestServer::TAnswer TTestServer::LoadTable(TSession* s, TTsReader& r)
                 if (Visible(s, v))
                     rows.push_back(&v);
         if (!rows.empty()) {
+            // The protocols go out as slices of their encoded rows: sized up front, the answer is
+            // written once instead of being copied each time it grows.
+            size_t estimate = 4;
+            for (const TTsRecord* v : rows) {
+                estimate += 1024;
+                for (const TTsField& f : v->fields)
+                    if (f.value.log)
+                        estimate += 4 + f.value.log->EncodedSize();
+                    else
+                        estimate += 512 * f.value.rows.size();
+            }
+            w.Reserve(estimate);
             w.I32(int32_t(rows.size()));
             for (const TTsRecord* v : rows)
                 WriteVehicle(w, s, *v, kVehicleOwnMask | kProtocolMask, true);

@@ -56,6 +56,7 @@ public:
     TTsBytes& Bytes() { return out_; }
     const TTsBytes& Bytes() const { return out_; }
     size_t Size() const { return out_.size(); }
+    void Reserve(size_t bytes) { out_.reserve(bytes); }
 
     void U8(uint8_t v) { out_.push_back(v); }
     void I16(int16_t v) { Put(&v, 2); }

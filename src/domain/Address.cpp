@@ -1,6 +1,8 @@
 #include "domain/Address.h"
 
+#include "platform/Cp1251.h"
 #include "platform/Exception.h"
+#include "platform/TextUtils.h"
 
 #include <memory>
 #include <string>
@@ -39,4 +41,59 @@ TAddressRec* TTblAddress::CreateRecInstance(int32_t code)
 TAddressRec* TTblAddress::GetRecSafe(int32_t code) const
 {
     return FindRecSafe<TAddressRec>(code, "Несуществующий адрес ");
+}
+
+namespace {
+
+// ", " between parts, none before the first.
+void AppendPart(UnicodeString& text, const char* label, const AnsiString& value)
+{
+    if (value.empty())
+        return;
+    if (!text.isEmpty())
+        text += QStringLiteral(", ");
+    text += QString::fromUtf8(label);
+    text += FromCp1251(value);
+}
+
+} // namespace
+
+UnicodeString TTblAddress::GetAddrString(int32_t code, const UnicodeString& streetText) const
+{
+    const TAddressRec* rec = GetRecSafe(code);
+    if (!streetText.isEmpty()) {
+        UnicodeString text = streetText;
+        AppendPart(text, "дом ", rec->BUILDING_NUMBER);
+        AppendPart(text, "кв. ", rec->BOX_NUMBER);
+        AppendPart(text, "подъезд ", rec->PORCH);
+        AppendPart(text, "этаж ", rec->FLOOR_NUM);
+        AppendPart(text, "домофон ", rec->LOCK_CODE);
+        return Trim(text);
+    }
+    if (!rec->ALTER_ADR.empty())
+        return Trim(FromCp1251(rec->ALTER_ADR));
+    return QStringLiteral("Неизвестно");
+}
+
+UnicodeString TTblAddress::GetExtAddrString(int32_t code) const
+{
+    const TAddressRec* rec = GetRecSafe(code);
+    UnicodeString text;
+    if (rec->ALTER_ADR.empty()) {
+        AppendPart(text, "п-д ", rec->PORCH);
+        AppendPart(text, "этаж ", rec->FLOOR_NUM);
+        AppendPart(text, "код ", rec->LOCK_CODE);
+    }
+    return text;
+}
+
+bool TTblAddress::IsAlterAddr(int32_t code) const
+{
+    return !GetRecSafe(code)->ALTER_ADR.empty();
+}
+
+void TTblAddress::CollectKladrAdresses(TKladrCodes* codes) const
+{
+    for (const auto& [code, rec] : Records)
+        codes->insert(static_cast<const TAddressRec*>(rec)->STREET_KLADR);
 }

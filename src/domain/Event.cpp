@@ -1,5 +1,6 @@
 #include "domain/Event.h"
 
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
 
 TTblEventInfo::TTblEventInfo() : TTblInfo(tiEvent)
@@ -26,4 +27,31 @@ TTblEvent::~TTblEvent() = default;
 TEventRec* TTblEvent::CreateRecInstance(int32_t code)
 {
     return NewRec<TEventRec>(code, "TEventRec");
+}
+
+TEventRec* TTblEvent::GetFirstEvent() const
+{
+    return Records.empty() ? nullptr : static_cast<TEventRec*>(Records.front());
+}
+
+TEventRec* TTblEvent::GetEventByCode(int32_t code) const
+{
+    auto it = GetIterByCode(code);
+    return it == Records.end() ? nullptr : static_cast<TEventRec*>(*it);
+}
+
+TProtRecList TTblEvent::GetEventsFilter(TDateTime from, TDateTime to, bool utc) const
+{
+    if (!utc) {
+        from = LocalToUTC(from);
+        to = LocalToUTC(to);
+    }
+    size_t first = Records.size();
+    while (first > 0 && !(Records[first - 1]->Time < from))
+        --first;
+    TProtRecList result;
+    for (size_t i = first; i < Records.size(); ++i)
+        if (Records[i]->Time <= to)
+            result.push_back(Records[i]);
+    return result;
 }

@@ -28,4 +28,11 @@ public:
     ~TTblEvent() override;
 
     TEventRec* CreateRecInstance(int32_t code) override;
+
+    // The oldest event, or null.
+    TEventRec* GetFirstEvent() const;
+    // The newest event with the code, or null.
+    TEventRec* GetEventByCode(int32_t code) const;
+    // Events with from <= time <= to, oldest first; the bounds are local time unless utc is set.
+    TProtRecList GetEventsFilter(TDateTime from, TDateTime to, bool utc) const;
 };

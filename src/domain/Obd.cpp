@@ -2,6 +2,9 @@
 
 #include "platform/Exception.h"
 
+#include <algorithm>
+#include <memory>
+
 TTblObdInfo::TTblObdInfo() : TTblInfo(tiObd)
 {
     Name = QStringLiteral("OBD");
@@ -28,4 +31,48 @@ TTblObd::~TTblObd()
 TOBD* TTblObd::CreateRecInstance(int32_t code)
 {
     return NewRec<TOBD>(code, "TObd");
+}
+
+size_t TTblObd::BufToTable(const TBufCursor& buffer)
+{
+    const size_t count = buffer.GetCount();
+    TBufCursor cur = buffer.At(4);
+    Records.reserve(Records.size() + std::min(count, cur.Left() / 10));
+    for (size_t i = 0; i < count; ++i) {
+        if (cur.Get<int8_t>() != int8_t(GetTblId()))
+            throw Exception("Код таблицы не совпадает");
+        const int32_t key = TStreamUtil::ReadPK(cur);
+        std::unique_ptr<TOBD> rec(CreateRecInstance(key));
+        cur.Skip(BufToRec(cur, rec.get(), nullptr));
+        if (rec->Code != key)
+            ThrowFormatError();
+        // Blocks come oldest first, so the value read last is the newest.
+        TOBDActual& actual = ActualData[rec->PARAMETER_TYPE];
+        actual.Time = rec->Time;
+        actual.Value = rec->VALUE;
+        Records.push_back(rec.release());
+    }
+    return buffer.Left() - cur.Left();
+}
+
+TOBDActual TTblObd::GetActualData(int32_t parameter) const
+{
+    auto it = ActualData.find(parameter);
+    return it == ActualData.end() ? TOBDActual() : it->second;
+}
+
+TProtRecList TTblObd::GetFilter(const TCodes* parameters, TDateTime from, TDateTime to) const
+{
+    TProtRecList result;
+    for (size_t i = Records.size(); i-- > 0;) {
+        const auto* rec = static_cast<const TOBD*>(Records[i]);
+        if (parameters && parameters->count(rec->PARAMETER_TYPE) == 0)
+            continue;
+        if (rec->Time < from)
+            break;
+        if (rec->Time < to)
+            result.push_back(Records[i]);
+    }
+    std::reverse(result.begin(), result.end());
+    return result;
 }

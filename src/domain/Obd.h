@@ -28,6 +28,8 @@ struct TOBDActual {
     TBinData Value;
 };
 
+using TOBDActualMap = std::map<int32_t, TOBDActual>;
+
 // OBD readings of one vehicle, oldest first, with the latest value of every parameter.
 class TTblObd : public TProtTbl {
 public:
@@ -36,6 +38,15 @@ public:
 
     TOBD* CreateRecInstance(int32_t code) override;
 
+    // Appends a block of OBD values and makes each the latest value of its parameter.
+    size_t BufToTable(const TBufCursor& buffer) override;
+    // The parameter's latest value; an empty one (time 0) when none was received.
+    TOBDActual GetActualData(int32_t parameter) const;
+    TOBDActualMap GetAllActualData() const { return ActualData; }
+    // Values with from <= time < to (UTC, as stored) of the listed parameters (all for null),
+    // oldest first.
+    TProtRecList GetFilter(const TCodes* parameters, TDateTime from, TDateTime to) const;
+
 protected:
-    std::map<int32_t, TOBDActual> ActualData;  // PARAMETER_TYPE -> latest value
+    TOBDActualMap ActualData;  // PARAMETER_TYPE -> latest value
 };

@@ -1,8 +1,24 @@
 #include "domain/OtherInfo.h"
 
+#include "platform/Cp1251.h"
 #include "platform/Exception.h"
 
 #include <memory>
+
+namespace {
+
+struct TOtherInfoDefault {
+    TOtherInfoIdx Index;
+    const char* Text;
+};
+
+// Searched in order up to the closing entry of index 0.
+constexpr TOtherInfoDefault OtherInfoDefaults[] = {
+    {128, "0"},
+    {0, nullptr},
+};
+
+} // namespace
 
 TDOtherInfo::TDOtherInfo() = default;
 TDOtherInfo::~TDOtherInfo() = default;
@@ -32,4 +48,15 @@ TDOtherInfo* TTblDOtherInfo::CreateRecInstance(int32_t code)
 TDOtherInfo* TTblDOtherInfo::GetRecSafe(int32_t code) const
 {
     return dynamic_cast<TDOtherInfo*>(GetRec(code));
+}
+
+UnicodeString TTblDOtherInfo::GetParam(TOtherInfoIdx index) const
+{
+    TLockCtr lock(Sync, lkRead);
+    if (const TDOtherInfo* rec = GetRecSafe(index))
+        return FromCp1251(rec->VALUE);
+    for (const TOtherInfoDefault* d = OtherInfoDefaults; d->Index != 0; ++d)
+        if (d->Index == index)
+            return UnicodeString::fromUtf8(d->Text);
+    throw Exception(QStringLiteral("Неизвестный параметр ") + QString::number(index));
 }

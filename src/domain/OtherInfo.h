@@ -23,4 +23,8 @@ public:
     TDOtherInfo* CreateRecInstance(int32_t code) override;
     // Null when the table holds no such row; raises nothing.
     TDOtherInfo* GetRecSafe(int32_t code) const override;
+
+    // The parameter's text: its row (deleted or not), else the built-in default; an index with
+    // neither raises "Неизвестный параметр " + index.
+    UnicodeString GetParam(TOtherInfoIdx index) const;
 };

@@ -1,6 +1,10 @@
 #include "domain/People.h"
 
+#include "common/Gadget.h"
+#include "domain/CardText.h"
+#include "platform/Cp1251.h"
 #include "platform/Exception.h"
+#include "platform/TextUtils.h"
 
 #include <memory>
 #include <string>
@@ -44,4 +48,76 @@ TPeople* TTblPeople::CreateRecInstance(int32_t code)
 TPeople* TTblPeople::GetRecSafe(int32_t code) const
 {
     return FindRecSafe<TPeople>(code, "Несуществующий человек ");
+}
+
+UnicodeString GetPeopleStatusText(TPeopleStatus status)
+{
+    if (status == 0)
+        return QStringLiteral("Отсутствует");
+    UnicodeString text;
+    auto add = [&text](const char* part) {
+        if (!text.isEmpty())
+            text += QStringLiteral(", ");
+        text += QString::fromUtf8(part);
+    };
+    if (status & psDriver)
+        add("Водитель");
+    if (status & psOwner)
+        add("Владелец");
+    if (status & psContracted)
+        add("Заключивший договор");
+    if (text.isEmpty())
+        return QStringLiteral("Неизвестный код TPeopleStatus: ") + QString::number(status);
+    return text;
+}
+
+void FillPeopleStatusList(QStringList* list)
+{
+    list->clear();
+    for (TPeopleStatus bit : {psOwner, psDriver, psContracted})
+        list->append(GetPeopleStatusText(bit));
+}
+
+UnicodeString TTblPeople::GetMainInfo(const TPeople* person) const
+{
+    if (!person)
+        return QStringLiteral("Неизвестно");
+    UnicodeString card;
+    if (person->STATUS != 0)
+        card += CardStyled(QStringLiteral("csColTitle"), GetPeopleStatusText(person->STATUS) + QStringLiteral(": "));
+    card += CardStyled(QStringLiteral("csColName"), person->GetFullName());
+    card += CardBlack();
+    if (!person->INFO.empty())
+        card += QStringLiteral(" (") + CardPlain(FromCp1251(person->INFO)) + QStringLiteral(")");
+    for (const AnsiString* phones : {&person->MOBILE_PHONE, &person->WORK_PHONE, &person->HOME_PHONE}) {
+        if (phones->empty())
+            continue;
+        bool ok = false;
+        const UnicodeString formatted = FormatPhones(FromCp1251(*phones), ok);
+        if (ok)
+            card += QStringLiteral(", ") + CardStyled(QStringLiteral("csColPhone"), formatted);
+    }
+    card += CardBlack();
+    return Trim(card);
+}
+
+void TTblPeople::GetMainInfoList(QStringList* list) const
+{
+    for (const auto& [code, rec] : Records)
+        if (!rec->IsDeleted())
+            list->append(GetMainInfo(static_cast<const TPeople*>(rec)));
+}
+
+void TTblPeople::GetCodes(TCodes* codes, bool withDeleted) const
+{
+    codes->clear();
+    for (const auto& [code, rec] : Records)
+        if (withDeleted || !rec->IsDeleted())
+            codes->insert(codes->end(), code);
+}
+
+TPeopleStatus TTblPeople::GetStatus(int32_t code) const
+{
+    const auto* person = dynamic_cast<const TPeople*>(GetRec(code));
+    return person ? person->STATUS : 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "store/Dsusual.h"
 
+#include <QStringList>
+
 #include <cstdint>
 
 // Role bits of a person.
@@ -8,6 +10,11 @@ using TPeopleStatus = int32_t;
 constexpr TPeopleStatus psOwner = 1;
 constexpr TPeopleStatus psDriver = 2;
 constexpr TPeopleStatus psContracted = 4;
+
+// "Водитель, Владелец, Заключивший договор" for the bits set; "Отсутствует" for none.
+UnicodeString GetPeopleStatusText(TPeopleStatus status);
+// The role texts of the bits 1, 2 and 4: item i stands for the bit 1 << i.
+void FillPeopleStatusList(QStringList* list);
 
 // Definition of the PEOPLE slave table (table 30), shared by vehicles and contracts.
 class TTblPeopleInfo : public TTblInfo {
@@ -40,4 +47,12 @@ public:
 
     TPeople* CreateRecInstance(int32_t code) override;
     TPeople* GetRecSafe(int32_t code) const override;
+
+    // The tag-formatted card of a person: roles, name, note and phones; "Неизвестно" for null.
+    UnicodeString GetMainInfo(const TPeople* person) const;
+    // Appends the card of every person not deleted, in ascending code.
+    void GetMainInfoList(QStringList* list) const;
+    void GetCodes(TCodes* codes, bool withDeleted) const;
+    // STATUS of the person; 0 for a code the table does not hold.
+    TPeopleStatus GetStatus(int32_t code) const;
 };

@@ -1,5 +1,6 @@
 #include "domain/VehicleLite.h"
 
+#include "platform/Cp1251.h"
 #include "platform/Exception.h"
 
 #include <memory>
@@ -34,4 +35,25 @@ TVehicle* TPTblVehicleLite::CreateRecInstance(int32_t code)
 TVehicle* TPTblVehicleLite::GetRecSafe(int32_t code) const
 {
     return FindRecSafe<TVehicle>(code, "Несуществующее псевдо-транспортное средство ");
+}
+
+UnicodeString TPTblVehicleLite::GetRegNum(int32_t code) const
+{
+    const auto* v = dynamic_cast<const TVehicle*>(GetRec(code));
+    if (!v || v->IsDeleted())
+        return QStringLiteral("ТС не найдено");
+    return FromCp1251(v->AUTO_REG_NUMBER);
+}
+
+UnicodeString TPTblVehicleLite::GetFullName(int32_t code) const
+{
+    return GetRegNum(code);
+}
+
+void TPTblVehicleLite::GetCodes(TCodes* codes, bool withDeleted) const
+{
+    codes->clear();
+    for (const auto& [code, rec] : Records)
+        if (code != -100 && (withDeleted || !rec->IsDeleted()))
+            codes->insert(codes->end(), code);
 }

@@ -13,4 +13,10 @@ public:
 
     TVehicle* CreateRecInstance(int32_t code) override;
     TVehicle* GetRecSafe(int32_t code) const override;
+
+    // AUTO_REG_NUMBER, or "ТС не найдено" for a code not held or a deleted vehicle.
+    UnicodeString GetRegNum(int32_t code) const;
+    UnicodeString GetFullName(int32_t code) const;
+    // Every code but the system object's; deleted ones only when asked for.
+    void GetCodes(TCodes* codes, bool withDeleted) const;
 };

@@ -1,14 +1,17 @@
 #include "link/ClientSocket.h"
 
 #include "link/Applog.h"
+#include "link/ClientSocketThread.h"
 #include "link/Iniparam.h"
 #include "platform/Splash.h"
+#include "store/Dsstreamutil.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -33,23 +36,48 @@ std::atomic_ref<int32_t> State(TRqItem* item) { return std::atomic_ref<int32_t>(
 
 TLinkSettings g_settings;
 
-// Wakes the side that waits when a request is queued or an item is done. The waits keep their
-// longest step; a wake-up only ends a step early.
-std::mutex g_wakeMutex;
-std::condition_variable g_wake;
+// Wakes the side that waits: the link thread when a request is queued or it is told to end, the caller
+// when its item is done. The waits keep their longest step; a wake-up only ends a step early, and a
+// lost one costs no more than the step. A wait first looks for a short while without sleeping: in a run
+// of requests the other side is usually that close, and neither side then needs the kernel to wake it.
+class TWakeup {
+public:
+    void Notify()
+    {
+        // Pairs with the fence in Wait: either the sleeper sees the new state or this sees the sleeper.
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (sleepers_.load(std::memory_order_relaxed) == 0)
+            return;
+        { std::lock_guard<std::mutex> lock(mutex_); }
+        cv_.notify_all();
+    }
+    template <typename Pred>
+    void Wait(std::chrono::milliseconds step, std::chrono::microseconds spin, Pred ready)
+    {
+        const Clock::time_point spinEnd = Clock::now() + spin;
+        while (Clock::now() < spinEnd)
+            if (ready())
+                return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        sleepers_.fetch_add(1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        cv_.wait_for(lock, step, ready);
+        sleepers_.fetch_sub(1, std::memory_order_relaxed);
+    }
 
-void Wake()
-{
-    std::lock_guard<std::mutex> lock(g_wakeMutex);
-    g_wake.notify_all();
-}
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::atomic<int> sleepers_{0};
+};
 
-template <typename Pred>
-void WaitStep(std::chrono::milliseconds step, Pred ready)
-{
-    std::unique_lock<std::mutex> lock(g_wakeMutex);
-    g_wake.wait_for(lock, step, ready);
-}
+TWakeup g_requestQueued;
+TWakeup g_itemDone;
+// How long a wait looks before it sleeps: the caller (once per request) about one loopback exchange, the
+// link thread about the time a caller takes to queue its next request.
+constexpr std::chrono::microseconds CallerSpin{200};
+constexpr std::chrono::microseconds LinkSpin{50};
+
 std::mutex g_hooksMutex;
 std::function<TLinkEndpoint()> g_endpointSource;
 std::function<void(TOwnerHandle, unsigned, intptr_t, intptr_t)> g_poster;
@@ -60,18 +88,7 @@ void DefaultPost(TOwnerHandle owner, unsigned msg, intptr_t wParam, intptr_t lPa
         PostMessage(owner, msg, wParam, lParam);
 }
 
-void SetAnswer(TRqItem* item, uint8_t code, std::vector<uint8_t> body)
-{
-    item->FreeAnswer();
-    item->AnsCode = code;
-    item->AnsLength = uint32_t(body.size());
-    if (!body.empty()) {
-        item->AnsData = new uint8_t[body.size()];
-        std::memcpy(item->AnsData, body.data(), body.size());
-    }
-}
-
-std::vector<uint8_t> ErrorBody(int code, const UnicodeString& text)
+TAnswerBody ErrorBody(int code, const UnicodeString& text)
 {
     const AnsiString bytes = ToCp1251(text);
     std::vector<uint8_t> body(8 + bytes.size());
@@ -79,7 +96,7 @@ std::vector<uint8_t> ErrorBody(int code, const UnicodeString& text)
     std::memcpy(body.data(), &c, 4);
     std::memcpy(body.data() + 4, &n, 4);
     std::memcpy(body.data() + 8, bytes.data(), bytes.size());
-    return body;
+    return TAnswerBody(body.data(), body.size());
 }
 
 int ElapsedMs(Clock::time_point since)
@@ -153,7 +170,10 @@ TSockResult TCSocket::SetMode(TCSocketMode mode, TOwnerHandle owner)
     TSockResult result;
     if (Mode.load() == smOff && mode != smOff) {
         RqQueue->Reopen();
-        thread_ = new TClientSocketThread(GetEndpoint());
+        const TLinkEndpoint endpoint = GetEndpoint();
+        // "no link" names the server of this link, wherever its address came from
+        SetLinkServerName(endpoint.Server);
+        thread_ = new TClientSocketThread(endpoint);
         for (;;) {
             // Connected once is started: a link lost before this look is reported by its message alone.
             if (thread_->Started())
@@ -174,8 +194,9 @@ TSockResult TCSocket::SetMode(TCSocketMode mode, TOwnerHandle owner)
     if (thread_ && (!result.IsOK() || (Mode.load() != smOff && mode == smOff))) {
         WaitingEnd.store(true);
         // Drained means exchanged: the last request taken must get its answer before the thread is told
-        // to end. A thread that has ended has answered and closed the queue already.
-        while ((!RqQueue->Empty() || thread_->Busy()) && !thread_->Finished())
+        // to end. A ping or poll of the link's own is not waited for: it ends with the thread. A thread
+        // that has ended has answered and closed the queue already.
+        while ((!RqQueue->Empty() || thread_->HoldsRequest()) && !thread_->Finished())
             std::this_thread::sleep_for(20ms);
         WaitingEnd.store(false);
         delete thread_;
@@ -206,14 +227,14 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
         item->SetLocalAnswer(anNotExchanged);
         State(item).store(stDone, std::memory_order_release);
     }
-    Wake();
+    g_requestQueued.Notify();
     // A link-owned item may be gone already; its caller does not wait for it.
     if (expected == 0 || owner == rioLink) {
         std::this_thread::sleep_for(10ms);
         return TSockResult();
     }
     auto done = [item] { return State(item).load(std::memory_order_acquire) == stDone; };
-    WaitStep(10ms, done);
+    g_itemDone.Wait(10ms, CallerSpin, done);
     bool cancelled = false;
     while (State(item).load(std::memory_order_acquire) != stDone) {
         TProgressHost* splash = TProgressHost::Instance();
@@ -227,7 +248,7 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
         }
         if (done())
             break;
-        WaitStep(20ms, done);
+        g_itemDone.Wait(20ms, 0us, done);
     }
     if (cancelled)
         return TSockResult(rtCancel, 0);
@@ -245,24 +266,22 @@ TSockResult TCSocket::CheckResult(const TRqItem* item, unsigned char expected)
     case anLostPacket:
         return TSockResult(TReqAnsCode(erLostPacket), UnicodeString());
     case anError: {
-        // The body is read only as far as it goes.
-        const uint8_t* p = item->AnsData;
-        const uint32_t len = item->AnsLength;
-        int32_t err = 0;
-        if (!p || len < 4)
+        // The body is read only as far as it goes: an error code is a must, a text that does not fit is
+        // left out.
+        const TBufCursor body(item->AnsData, item->AnsLength);
+        if (body.Left() < 4)
             return TSockResult(TReqAnsCode(erBadAnswer), UnicodeString());
-        std::memcpy(&err, p, 4);
+        const int32_t err = body.Get<int32_t>(0);
         // An error answer without an error code is no success.
         if (err == 0)
             return TSockResult(TReqAnsCode(erBadAnswer), UnicodeString());
-        UnicodeString text;
-        int32_t n = 0;
-        if (len >= 8) {
-            std::memcpy(&n, p + 4, 4);
-            if (n > 0 && uint32_t(n) <= len - 8)
-                text = FromCp1251(std::string_view(reinterpret_cast<const char*>(p + 8), size_t(n)));
+        AnsiString text;
+        try {
+            TStreamUtil::ReadString(body.At(4), &text, 0);
+        } catch (const Exception&) {
+            text.clear();
         }
-        return TSockResult(TError(err, text));
+        return TSockResult(TError(err, FromCp1251(text)));
     }
     default:
         return TSockResult(rtUnexpected, 0);
@@ -308,7 +327,7 @@ TClientSocketThread::TClientSocketThread(const TLinkEndpoint& endpoint)
 TClientSocketThread::~TClientSocketThread()
 {
     terminated_.store(true, std::memory_order_release);
-    Wake();
+    g_requestQueued.Notify();
     if (thread_.joinable())
         thread_.join();
 }
@@ -346,12 +365,14 @@ void TClientSocketThread::DisposeItem(TRqItem* item)
     item->SetLocalAnswer(anNotExchanged);
     // After this store the caller may free the item at once.
     State(item).store(stDone, std::memory_order_release);
+    g_itemDone.Notify();
 }
 
-int TClientSocketThread::AcceptAnswer(TRqItem* item, const uint8_t* header, uint8_t* body)
+int TClientSocketThread::AcceptAnswer(TRqItem* item, const TFrameHeader& header, TAnswerMatch match,
+                                      TAnswerBody body)
 {
-    const TFrameHeader h = ReadFrameHeader(header);
-    if (item->AcceptAnswer(h.Code, h.Sequence, h.Length, body))
+    item->TakeAnswer(header.Code, match, std::move(body));
+    if (match != amEarlier)
         State(item).store(stAnswered, std::memory_order_relaxed);
     return 0;
 }
@@ -384,8 +405,10 @@ bool TClientSocketThread::SendFrame(TRqItem* item)
     size_t sent = 0;
     bool anySent = false;
     const Clock::time_point begin = Clock::now();
+    // A socket with room takes the frame at once; it is waited for only when it has none.
+    bool wait = false;
     while (Connected() && sent < total) {
-        const int rc = WaitSocket(socket_, 2, WaitStepMs);
+        const int rc = wait ? WaitSocket(socket_, 2, WaitStepMs) : 1;
         if (rc < 0) {
             Disconnect(1, LastSocketError());
         } else if (rc > 0) {
@@ -396,6 +419,7 @@ bool TClientSocketThread::SendFrame(TRqItem* item)
                 sent += size_t(n);
                 anySent = true;
             }
+            wait = n == 0;
         } else if (ElapsedMs(begin) > g_settings.SendTimeoutMs) {
             Disconnect(3, 0);
         }
@@ -410,7 +434,7 @@ void TClientSocketThread::RejectAnswer(TRqItem* item, int code, const UnicodeStr
     if (text.isEmpty() && code == erBadAnswer)
         item->SetBadAnswer();
     else
-        SetAnswer(item, anError, ErrorBody(code, text));
+        item->TakeAnswer(anError, amThis, ErrorBody(code, text));
     State(item).store(stAnswered, std::memory_order_relaxed);
 }
 
@@ -431,27 +455,44 @@ void TClientSocketThread::DiscardPending()
 
 bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
 {
-    uint8_t header[8];
+    // A body grows as its bytes arrive, from this size on, doubling: what the header announces is only
+    // what the server says.
+    constexpr size_t FirstBodyBytes = 64 * 1024;
+    uint8_t header[FrameHeaderSize];
     size_t headerGot = 0;
-    std::unique_ptr<uint8_t[]> body;
-    size_t bodySize = 0, bodyGot = 0;
+    TFrameHeader frame;
+    TAnswerMatch match = amThis;
+    TAnswerBody body;
+    size_t bodyGot = 0;
+    uint8_t skipped[4096];
+    const int timeout = GetAnswerTimeout(item->RqCode);
+    // Every byte renews the time-out. Earlier requests' answers do not: they count against it from the
+    // first one skipped, so that a server trickling old answers cannot hold the request for ever.
     Clock::time_point noted = Clock::now();
+    std::optional<Clock::time_point> skippingSince;
     while (Connected() && !Terminated()) {
+        if (skippingSince && ElapsedMs(*skippingSince) > timeout) {
+            Disconnect(3, 0);
+            break;
+        }
         const int rc = WaitSocket(socket_, 1, WaitStepMs);
         if (rc < 0) {
             Disconnect(1, LastSocketError());
             break;
         }
         if (rc == 0) {
-            if (ElapsedMs(noted) > GetAnswerTimeout(item->RqCode))
+            if (ElapsedMs(noted) > timeout)
                 Disconnect(3, 0);
             continue;
         }
+        const bool inHeader = headerGot < FrameHeaderSize;
         long n;
-        if (headerGot < 8)
-            n = SocketRecv(socket_, header + headerGot, 8 - headerGot);
+        if (inHeader)
+            n = SocketRecv(socket_, header + headerGot, FrameHeaderSize - headerGot);
+        else if (match == amEarlier)
+            n = SocketRecv(socket_, skipped, std::min(sizeof skipped, size_t(frame.Length) - bodyGot));
         else
-            n = SocketRecv(socket_, body.get() + bodyGot, bodySize - bodyGot);
+            n = SocketRecv(socket_, body.Data() + bodyGot, body.Size() - bodyGot);
         if (n < 0) {
             const int err = LastSocketError();
             if (SocketWouldBlock(err))
@@ -464,43 +505,55 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
             break;
         }
         noted = Clock::now();
-        if (headerGot < 8) {
+        if (inHeader) {
             headerGot += size_t(n);
             if (header[0] != FrameMarkerAnswer) {
                 RejectAnswer(item, erBadAnswer, UnicodeString());
                 return true;
             }
-            if (headerGot < 8)
+            if (headerGot < FrameHeaderSize)
                 continue;
-            uint32_t length = 0;
-            std::memcpy(&length, header + 4, 4);
-            if (length > g_settings.MaxAnswerBytes) {
-                RejectAnswer(item, erBadAnswer, UnicodeString::fromUtf8("Слишком большой ответ сервера: %1 байт")
-                                            .arg(qulonglong(length)));
-                return true;
-            }
-            bodySize = length;
-            bodyGot = 0;
-            if (length > 0) {
-                body.reset(new (std::nothrow) uint8_t[length]);
-                if (!body) {
-                    RejectAnswer(item, erBadAnswer, UnicodeString::fromUtf8("Недостаточно памяти для ответа сервера: %1 байт")
-                                                .arg(qulonglong(length)));
+            frame = ReadFrameHeader(header);
+            match = item->MatchAnswer(frame.Sequence);
+            if (match == amEarlier) {
+                // Its body is counted off, never kept.
+                if (!skippingSince)
+                    skippingSince = noted;
+            } else {
+                skippingSince.reset();
+                // Only a table or change answer may be large.
+                const bool table =
+                    (item->RqCode == rqTable || item->RqCode == rqChanges) && frame.Code == anData;
+                const uint32_t limit = table ? g_settings.MaxAnswerBytes : g_settings.MaxSmallAnswerBytes;
+                if (frame.Length > limit) {
+                    RejectAnswer(item, erBadAnswer,
+                                 UnicodeString::fromUtf8("Слишком большой ответ сервера: %1 байт")
+                                     .arg(qulonglong(frame.Length)));
                     return true;
                 }
             }
         } else {
             bodyGot += size_t(n);
         }
-        if (headerGot == 8 && bodyGot == bodySize) {
-            const bool earlier = SequenceDelta(ReadFrameHeader(header).Sequence, item->Sequence) < 0;
-            AcceptAnswer(item, header, body.release());
-            if (!earlier)
+        if (match != amEarlier && bodyGot == body.Size() && bodyGot < frame.Length) {
+            const size_t size = std::min(size_t(frame.Length), std::max(FirstBodyBytes, 2 * bodyGot));
+            if (!body.Resize(size)) {
+                RejectAnswer(item, erBadAnswer,
+                             UnicodeString::fromUtf8("Недостаточно памяти для ответа сервера: %1 байт")
+                                 .arg(qulonglong(frame.Length)));
                 return true;
-            // An earlier request's answer was dropped: read the next frame.
-            headerGot = 0;
-            bodySize = bodyGot = 0;
+            }
         }
+        if (bodyGot < frame.Length)
+            continue;
+        AcceptAnswer(item, frame, match, std::move(body));
+        if (match != amEarlier)
+            return true;
+        // An earlier request's answer was dropped: read the next frame.
+        headerGot = 0;
+        bodyGot = 0;
+        frame = TFrameHeader();
+        body = TAnswerBody();
     }
     return false;
 }
@@ -520,15 +573,19 @@ void TClientSocketThread::Execute()
         while (Connected() && !Terminated()) {
             TRqItem* item = nullptr;
             try {
-                busy_.store(true, std::memory_order_release);
+                // Marked before the pop, so that the drain never sees an empty queue and a free thread while
+                // a request is between the two.
+                holdsRequest_.store(true, std::memory_order_release);
                 item = TCSocket::PopRequestItem();
                 if (item && State(item).load(std::memory_order_acquire) == stCancelled) {
                     DisposeItem(item);
                     item = nullptr;
                 }
+                if (!item || item->Owner == rioLink)
+                    holdsRequest_.store(false, std::memory_order_release);
                 if (!item) {
-                    busy_.store(false, std::memory_order_release);
-                    WaitStep(20ms, [this] { return Terminated() || TCSocket::RequestAvailable(); });
+                    g_requestQueued.Wait(20ms, LinkSpin,
+                                         [this] { return Terminated() || TCSocket::RequestAvailable(); });
                     continue;
                 }
                 ++sequence_;
@@ -551,22 +608,23 @@ void TClientSocketThread::Execute()
                     DisposeItem(item);
                 }
                 item = nullptr;
-                busy_.store(false, std::memory_order_release);
-                Wake();
+                holdsRequest_.store(false, std::memory_order_release);
+                g_itemDone.Notify();
                 auto busy = [this] { return Terminated() || TCSocket::RequestAvailable(); };
                 for (int i = 0; i < 13 && !busy(); ++i)
-                    WaitStep(30ms, busy);
+                    g_requestQueued.Wait(30ms, i == 0 ? LinkSpin : 0us, busy);
             } catch (...) {
                 SaveExceptionPtr(std::current_exception());
                 DisposeItem(item);
-                busy_.store(false, std::memory_order_release);
+                holdsRequest_.store(false, std::memory_order_release);
+                g_itemDone.Notify();
             }
         }
         try {
             // Every caller still waiting gets "no link"; a request queued after this is answered by its caller.
             while (TRqItem* item = TCSocket::RqQueue ? TCSocket::RqQueue->PopOrClose() : nullptr)
                 DisposeItem(item);
-            Wake();
+            g_itemDone.Notify();
             CloseSocket();
         } catch (...) {
             SaveExceptionPtr(std::current_exception());

@@ -2,7 +2,6 @@
 #include "link/Clientprotocol.h"
 #include "link/MsgHandle.h"
 #include "platform/Cp1251.h"
-#include "platform/PosixSocket.h"
 
 #include <atomic>
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 
 class TIniParam;
 
@@ -31,6 +29,7 @@ public:
         if (closed_)
             return false;
         list_.push_back(value);
+        size_.store(list_.size(), std::memory_order_release);
         return true;
     }
     T Pop()
@@ -40,6 +39,7 @@ public:
             return T();
         T value = list_.front();
         list_.pop_front();
+        size_.store(list_.size(), std::memory_order_release);
         return value;
     }
     // Pops the oldest value; when there is none, closes the queue in the same step.
@@ -52,6 +52,7 @@ public:
         }
         T value = list_.front();
         list_.pop_front();
+        size_.store(list_.size(), std::memory_order_release);
         return value;
     }
     void Reopen()
@@ -59,20 +60,14 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         closed_ = false;
     }
-    bool Empty() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return list_.empty();
-    }
-    size_t Count() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return list_.size();
-    }
+    // A look without the lock, so that a thread waiting for work does not contend with the one queuing it.
+    bool Empty() const { return Count() == 0; }
+    size_t Count() const { return size_.load(std::memory_order_acquire); }
 
 private:
     mutable std::mutex mutex_;
     std::deque<T> list_;
+    std::atomic<size_t> size_{0};
     bool closed_ = false;
 };
 
@@ -81,7 +76,8 @@ struct TLinkSettings {
     int AnswerTimeoutMs = 180000;    // no byte of an answer for this long: time-out
     int SendTimeoutMs = 30000;       // a frame that cannot be sent within this: time-out
     int ConnectTimeoutMs = 30000;    // giving up a connection attempt
-    uint32_t MaxAnswerBytes = 1u << 30;  // the largest answer body taken (a whole table load fits)
+    uint32_t MaxAnswerBytes = 1u << 30;  // the largest table or change answer taken (a whole load fits)
+    uint32_t MaxSmallAnswerBytes = 1u << 16;  // the largest of every other answer (no table in it)
 };
 
 struct TLinkEndpoint {
@@ -89,6 +85,7 @@ struct TLinkEndpoint {
     uint16_t Port = 9008;
 };
 
+// The link thread; its declaration is private to the link (ClientSocketThread.h).
 class TClientSocketThread;
 
 // The main thread's side of the link (static members only).
@@ -125,51 +122,4 @@ public:
 private:
     static TClientSocketThread* thread_;
     static std::atomic<int32_t> pollCounter_;
-};
-
-// The link thread: owns the socket, connects, and runs the exchanges one after the other.
-class TClientSocketThread {
-public:
-    explicit TClientSocketThread(const TLinkEndpoint& endpoint);
-    ~TClientSocketThread();
-    TClientSocketThread(const TClientSocketThread&) = delete;
-    TClientSocketThread& operator=(const TClientSocketThread&) = delete;
-
-    static int GetAnswerTimeout(unsigned char requestCode);
-
-    bool Connected() const { return connected_.load(std::memory_order_acquire); }
-    // The connection was established once (a loss after that is a loss during work, not a failed start).
-    bool Started() const { return started_.load(std::memory_order_acquire); }
-    int LossReason() const { return lossReason_.load(std::memory_order_acquire); }
-    int SocketError() const { return socketError_.load(std::memory_order_acquire); }
-    // The thread has left its body (after a failed start, a loss or a termination request).
-    bool Finished() const { return finished_.load(std::memory_order_acquire); }
-    // An item is taken and not yet finished with.
-    bool Busy() const { return busy_.load(std::memory_order_acquire); }
-
-    void Disconnect(int reason, int socketError);
-    void CloseSocket();
-    static void DisposeItem(TRqItem* item);
-    int AcceptAnswer(TRqItem* item, const uint8_t* header, uint8_t* body);
-
-private:
-    void Execute();
-    void Connect();
-    bool SendFrame(TRqItem* item);
-    bool ReceiveAnswer(TRqItem* item);
-    void RejectAnswer(TRqItem* item, int code, const UnicodeString& text);
-    void DiscardPending();
-    bool Terminated() const { return terminated_.load(std::memory_order_acquire); }
-
-    const TLinkEndpoint endpoint_;
-    std::atomic<int> lossReason_{0};
-    std::atomic<int> socketError_{0};
-    TSocketHandle socket_ = InvalidSocket;
-    std::atomic<bool> connected_{false};
-    std::atomic<bool> started_{false};
-    uint16_t sequence_ = 0;
-    std::atomic<bool> terminated_{false};
-    std::atomic<bool> finished_{false};
-    std::atomic<bool> busy_{false};
-    std::thread thread_;
 };

@@ -2,16 +2,23 @@
 
 #include "common/Gadget.h"
 #include "platform/Cp1251.h"
+#include "platform/PosixSocket.h"
 
 #include <atomic>
 #include <chrono>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <poll.h>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <utility>
 
 namespace {
 
 std::atomic<TServerNameSource> g_serverName{nullptr};
+std::mutex g_linkServerMutex;
+std::optional<UnicodeString> g_linkServer;
 
 void PutU16(uint8_t* at, uint16_t v)
 {
@@ -63,46 +70,99 @@ void TRqItem::Prepare()
 
 void TRqItem::FreeAnswer()
 {
-    delete[] AnsData;
+    std::free(AnsData);
     AnsData = nullptr;
     AnsLength = 0;
 }
 
-bool TRqItem::AcceptAnswer(uint8_t code, uint16_t sequence, uint32_t length, uint8_t* body)
+TAnswerMatch TRqItem::MatchAnswer(uint16_t answerSequence) const
+{
+    const int d = SequenceDelta(answerSequence, Sequence);
+    return d > 0 ? amLater : d < 0 ? amEarlier : amThis;
+}
+
+void TRqItem::TakeAnswer(uint8_t code, TAnswerMatch match, TAnswerBody body)
 {
     FreeAnswer();
-    AnsCode = code;
-    AnsLength = length;
-    AnsData = length ? body : nullptr;
-    if (!length)
-        delete[] body;
-    const int d = SequenceDelta(sequence, Sequence);
-    if (d > 0) {
-        AnsCode = anLostPacket;
-        return true;
-    }
-    if (d < 0) {
+    if (match == amEarlier) {
         AnsCode = 0;
-        FreeAnswer();
-        return false;
+        return;
     }
-    return true;
+    AnsCode = match == amLater ? uint8_t(anLostPacket) : code;
+    AnsLength = uint32_t(body.Size());
+    AnsData = body.Release();
+}
+
+TAnswerMatch TRqItem::AcceptAnswer(uint8_t code, uint16_t sequence, TAnswerBody body)
+{
+    const TAnswerMatch match = MatchAnswer(sequence);
+    TakeAnswer(code, match, std::move(body));
+    return match;
 }
 
 void TRqItem::SetBadAnswer()
 {
-    FreeAnswer();
-    AnsCode = anError;
-    AnsLength = 8;
-    AnsData = new uint8_t[8];
-    PutU32(AnsData, erBadAnswer);
-    PutU32(AnsData + 4, 0);
+    uint8_t bytes[8];
+    PutU32(bytes, erBadAnswer);
+    PutU32(bytes + 4, 0);
+    TakeAnswer(anError, amThis, TAnswerBody(bytes, sizeof bytes));
 }
 
 void TRqItem::SetLocalAnswer(uint8_t code)
 {
     FreeAnswer();
     AnsCode = code;
+}
+
+// --- TAnswerBody ---
+
+TAnswerBody::TAnswerBody(const void* data, size_t size)
+{
+    if (size == 0)
+        return;
+    if (!Resize(size))
+        throw std::bad_alloc();
+    std::memcpy(data_, data, size);
+}
+
+TAnswerBody::~TAnswerBody() { std::free(data_); }
+
+TAnswerBody::TAnswerBody(TAnswerBody&& other) noexcept : data_(other.data_), size_(other.size_)
+{
+    other.data_ = nullptr;
+    other.size_ = 0;
+}
+
+TAnswerBody& TAnswerBody::operator=(TAnswerBody&& other) noexcept
+{
+    if (this != &other) {
+        std::free(data_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+}
+
+bool TAnswerBody::Resize(size_t size)
+{
+    if (size == 0) {
+        std::free(data_);
+        data_ = nullptr;
+        size_ = 0;
+        return true;
+    }
+    void* grown = std::realloc(data_, size);
+    if (!grown)
+        return false;
+    data_ = static_cast<uint8_t*>(grown);
+    size_ = size;
+    return true;
+}
+
+uint8_t* TAnswerBody::Release()
+{
+    size_ = 0;
+    return std::exchange(data_, nullptr);
 }
 
 // --- texts ---
@@ -159,10 +219,8 @@ UnicodeString TSockResult::GetText() const
         return Error.GetText();
     case rtCancel:
         return UnicodeString::fromUtf8("Отменено оператором");
-    case rtNoLink: {
-        const TServerNameSource source = g_serverName.load();
-        return UnicodeString::fromUtf8("Нет связи с сервером ") + (source ? source() : UnicodeString());
-    }
+    case rtNoLink:
+        return UnicodeString::fromUtf8("Нет связи с сервером ") + GetLinkServerName();
     default:
         return UnicodeString::fromUtf8("Неизвестно");
     }
@@ -170,48 +228,45 @@ UnicodeString TSockResult::GetText() const
 
 void SetServerNameSource(TServerNameSource source) { g_serverName.store(source); }
 
+void SetLinkServerName(const UnicodeString& server)
+{
+    std::lock_guard<std::mutex> lock(g_linkServerMutex);
+    g_linkServer = server;
+}
+
+void ClearLinkServerName()
+{
+    std::lock_guard<std::mutex> lock(g_linkServerMutex);
+    g_linkServer.reset();
+}
+
+UnicodeString GetLinkServerName()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_linkServerMutex);
+        if (g_linkServer)
+            return *g_linkServer;
+    }
+    const TServerNameSource source = g_serverName.load();
+    return source ? source() : UnicodeString();
+}
+
 UnicodeString GetDisconnectReasonText(int reason, int socketError)
 {
     switch (reason) {
-    case 1: return GetSysErrorText(socketError, true);
+    case 1:
+        switch (socketError) {
+        case SockErrHostNotFound: return UnicodeString::fromUtf8("Сервер с таким именем не найден");
+        case SockErrLookupTryAgain: return UnicodeString::fromUtf8("Служба имён не ответила, повторите позже");
+        case SockErrLookupFailed: return UnicodeString::fromUtf8("Ошибка службы имён при поиске сервера");
+        case SockErrLocalHostNotFound:
+            return UnicodeString::fromUtf8("Имя сервера не задано, а адрес этого компьютера не найден");
+        default: return GetSysErrorText(socketError, true);
+        }
     case 2: return UnicodeString::fromUtf8("Сервер закрыл соединение");
     case 3: return UnicodeString::fromUtf8("Таймаут соединения с сервером");
     default: return UnicodeString::fromUtf8("Неизвестная ошибка");
     }
 }
 
-// poll in place of select: the same one-socket wait without select's limit on descriptor numbers.
-int WaitSocket(int socket, int kind, int ms)
-{
-    // poll skips a negative descriptor and would report a time-out; select fails on it
-    if (socket < 0) {
-        errno = EBADF;
-        return -1;
-    }
-    pollfd p{};
-    p.fd = socket;
-    p.events = kind == 1 ? POLLIN : kind == 2 ? POLLOUT : POLLPRI;
-    int rc;
-    // a signal restarts the wait with the time that is left, so the wait stays within ms
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
-    int left = ms < 0 ? 0 : ms;
-    for (;;) {
-        rc = ::poll(&p, 1, left);
-        if (rc >= 0 || errno != EINTR)
-            break;
-        const auto rest =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        left = rest.count() > 0 ? int(rest.count()) : 0;
-    }
-    if (rc < 0)
-        return -1;
-    if (rc == 0)
-        return 0;
-    if (p.revents & POLLNVAL) {
-        errno = EBADF;
-        return -1;
-    }
-    // select reports a socket with a pending error or hang-up as readable and writable
-    const short ready = kind == 1 || kind == 2 ? short(p.events | POLLERR | POLLHUP) : short(POLLPRI);
-    return (p.revents & ready) ? 1 : 0;
-}
+int WaitSocket(int socket, int kind, int ms) { return SocketWait(socket, kind, ms); }

@@ -83,6 +83,34 @@ int SequenceDelta(uint16_t answerSequence, uint16_t itemSequence);
 enum TRqItemOwner : int32_t { rioLink = 0, rioCaller = 1 };
 enum TRqItemState : int32_t { risQueued = 0, risAnswered = 1, risCancelled = 2, risDone = 3 };
 
+// Where an answer frame stands against the request of an item, by the sequence rule.
+enum TAnswerMatch : int { amEarlier = -1, amThis = 0, amLater = 1 };
+
+// An answer body as it is received: owned, and grown as its bytes arrive rather than to the length the
+// header announces. The bytes are malloc storage, so that growing can move them without a copy.
+class TAnswerBody {
+public:
+    TAnswerBody() = default;
+    TAnswerBody(const void* data, size_t size);
+    ~TAnswerBody();
+    TAnswerBody(TAnswerBody&& other) noexcept;
+    TAnswerBody& operator=(TAnswerBody&& other) noexcept;
+    TAnswerBody(const TAnswerBody&) = delete;
+    TAnswerBody& operator=(const TAnswerBody&) = delete;
+
+    uint8_t* Data() { return data_; }
+    const uint8_t* Data() const { return data_; }
+    size_t Size() const { return size_; }
+    // Sets the size, keeping the bytes that were there; false (and nothing changed) without memory.
+    bool Resize(size_t size);
+    // Hands the bytes over (null for an empty body); they are freed with std::free.
+    uint8_t* Release();
+
+private:
+    uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 // One request/answer exchange. The caller builds the request into Stream; the link thread sends it,
 // receives the answer into it and marks it done. Which thread touches what, and when, is the link's
 // business; the item itself is plain data.
@@ -97,11 +125,13 @@ public:
     void Prepare();
     bool IsDataChangePacket() const { return RqCode == rqChanges && AnsCode == anData; }
 
-    // Takes a received answer (body allocated with new[], owned from here on, null for length 0)
-    // and applies the sequence rule. Returns true when the item is answered (this answer or a
-    // later one: code replaced by 0xFF, body kept); false when the answer was an earlier
-    // request's: it is dropped and the next frame is to be awaited. State is left to the caller.
-    bool AcceptAnswer(uint8_t code, uint16_t sequence, uint32_t length, uint8_t* body);
+    TAnswerMatch MatchAnswer(uint16_t answerSequence) const;
+    // Stores a received answer as its match says: this request's answer as it stands; a later one as
+    // 0xFF with its body kept; an earlier request's answer is dropped (code 0, no body).
+    void TakeAnswer(uint8_t code, TAnswerMatch match, TAnswerBody body);
+    // The whole acceptance rule: match, then take. The item is answered unless the result is amEarlier,
+    // in which case the next frame is to be awaited. State is left to the caller.
+    TAnswerMatch AcceptAnswer(uint8_t code, uint16_t sequence, TAnswerBody body);
     // Stores error 241 with an empty text, as for a frame that does not start with 0x5C.
     void SetBadAnswer();
     // Stores a local answer code without a body (0xFE for an item that was not exchanged).
@@ -115,7 +145,7 @@ public:
     TMemoryStream Stream;       // the whole request frame, header included
     uint8_t AnsCode = 0;
     uint32_t AnsLength = 0;
-    uint8_t* AnsData = nullptr;
+    uint8_t* AnsData = nullptr; // AnsLength bytes, malloc storage, owned
 };
 
 // The fixed text of an error code (UTF-8); "Неизвестная ошибка" for codes without one.
@@ -155,16 +185,21 @@ public:
     TError Error;
 };
 
-// Where "Нет связи с сервером " takes the server's name from: the parameter file's Server member
-// (TIniParam installs it). Without a source the name is empty.
+// The server that "Нет связи с сервером " names. The link sets it to the server it is switched on to,
+// whatever supplied the address; before the first switch-on the name comes from the source (the
+// parameter file's Server member, which TIniParam installs), and without one it is empty.
 using TServerNameSource = UnicodeString (*)();
 void SetServerNameSource(TServerNameSource source);
+void SetLinkServerName(const UnicodeString& server);
+// Forgets the link's server, so that the source names it again.
+void ClearLinkServerName();
+UnicodeString GetLinkServerName();
 
-// Text of a link-loss reason: 1 the system's text of the socket error, 2 closed by the server,
-// 3 time-out. Safe on any thread.
+// Text of a link-loss reason: 1 the system's text of the socket error (name lookup failures have texts
+// of their own), 2 closed by the server, 3 time-out. Safe on any thread.
 UnicodeString GetDisconnectReasonText(int reason, int socketError);
 
 // Waits up to ms milliseconds (0 just polls) until the socket is readable (kind 1), writable
 // (kind 2) or has an exceptional condition (other kinds). 1 ready, 0 time out, -1 failure
-// (errno tells why).
+// (errno tells why). The platform's SocketWait.
 int WaitSocket(int socket, int kind, int ms);

@@ -1,12 +1,16 @@
 #include "link/Clientrequest.h"
 
 #include "common/Md5wrapper.h"
+#include "domain/Employee.h"
 #include "platform/Exception.h"
+#include "platform/PageRelease.h"
 #include "platform/Splash.h"
 #include "store/Dsstreamutil.h"
 #include "store/Dsusual.h"
 
 #include <cstring>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -16,14 +20,8 @@ void WriteInt(TRqItem& item, int32_t value) { item.Stream.WriteValue(value); }
 void WriteByte(TRqItem& item, uint8_t value) { item.Stream.WriteValue(value); }
 void WriteString(TRqItem& item, const AnsiString& text) { TStreamUtil::WriteString(&item.Stream, text, 0); }
 
-// Reads an int32 at offset; false when the answer is too short.
-bool ReadInt(const TRqItem& item, uint32_t offset, int32_t& value)
-{
-    if (!item.AnsData || item.AnsLength < offset + 4)
-        return false;
-    std::memcpy(&value, item.AnsData + offset, 4);
-    return true;
-}
+// The answer body, read only as far as it goes.
+TBufCursor AnswerBody(const TRqItem& item) { return TBufCursor(item.AnsData, item.AnsLength); }
 
 // An answer shorter than what it must carry.
 TSockResult ShortAnswer() { return TSockResult(TReqAnsCode(erBadAnswer), UnicodeString()); }
@@ -31,7 +29,7 @@ TSockResult ShortAnswer() { return TSockResult(TReqAnsCode(erBadAnswer), Unicode
 TSockResult Failed()
 {
     HandleExceptionPtr(std::current_exception());
-    return TSockResult(TReqAnsCode(1), UnicodeString());
+    return TSockResult(TReqAnsCode(erUnknownRequest), UnicodeString());
 }
 
 TSockResult Simple(const char* progress, char code, unsigned char expected, const AnsiString* body)
@@ -55,19 +53,44 @@ UnicodeString Describe(const char* prefix, Table* table, const char* suffix)
     return UnicodeString::fromUtf8(prefix) + FromCp1251(table->GetDescription()) + UnicodeString::fromUtf8(suffix);
 }
 
-// Reads the table block of a 0x90 answer into the table; an answer that the reader rejects is an error.
+// A block is taken whole or not at all: a reader that fails half-way leaves the table empty, not
+// half-read. A primary table stays write-locked throughout, so that nobody sees the records in between.
 template <typename Table>
-TSockResult LoadAnswer(Table* table, char code, const void* parameter)
+void DecodeWhole(Table* table, const TRqItem& item)
+{
+    std::optional<TLockCtr> lock;
+    if constexpr (std::is_base_of_v<TPrimaryTbl, Table>)
+        lock.emplace(table->Sync, lkWrite);
+    // The answer is freed as it is read, so that a large table never needs twice its size.
+    TPageReleaser release(item.AnsData, item.AnsLength);
+    try {
+        table->BufToTable(AnswerBody(item), nullptr, [&release](const char* pos) { release.Reached(pos); });
+    } catch (...) {
+        table->Clear();
+        throw;
+    }
+}
+
+// Reads the table block of a 0x90 answer into the table; an answer that the reader rejects is a format
+// error of the answer, not an unknown request.
+template <typename Table>
+TSockResult LoadAnswer(Table* table, const void* parameter)
 {
     TSplash splash(Describe("Загрузка ", table, "..."), 0);
     table->Clear();
-    TItemPtr item(new TRqItem(code, rioCaller));
+    TItemPtr item(new TRqItem(char(rqTable), rioCaller));
     WriteId(*item, table->GetID());
     if (parameter)
         item->Stream.Write(parameter, 4);
     TSockResult result = TCSocket::DoRequest(item.get(), anData);
-    if (result.IsOK() && item->AnsLength > 0)
-        table->BufToTable(TBufCursor(item->AnsData, item->AnsLength), nullptr);
+    if (result.IsOK() && item->AnsLength > 0) {
+        try {
+            DecodeWhole(table, *item);
+        } catch (...) {
+            HandleExceptionPtr(std::current_exception());
+            return TSockResult(TReqAnsCode(erUnknownRequest), UnicodeString::fromUtf8("Ошибка в формате"));
+        }
+    }
     return result;
 }
 
@@ -80,15 +103,47 @@ void Wipe(AnsiString& s)
     s.clear();
 }
 
+// An employee write may carry a newly typed password: once the exchange is over (answered, failed or
+// aborted) the frame's bytes and the password in the record are wiped.
+class TPasswordWipe {
+public:
+    TPasswordWipe(TRqItem& item, TTblEmployee* table, int code, TEmployee* record)
+        : item_(item), table_(table), code_(code), record_(record)
+    {
+    }
+    ~TPasswordWipe()
+    {
+        if (!table_ && !record_)
+            return;
+        if (item_.Stream.Size() > 0)
+            std::memset(item_.Stream.Memory(), 0, size_t(item_.Stream.Size()));
+        if (table_)
+            table_->ClearPassword(code_);
+        if (record_)
+            record_->ClearPassword();
+    }
+    TPasswordWipe(const TPasswordWipe&) = delete;
+    TPasswordWipe& operator=(const TPasswordWipe&) = delete;
+
+private:
+    TRqItem& item_;
+    TTblEmployee* table_;
+    int code_;
+    TEmployee* record_;
+};
+
 }  // namespace
 
 TSockResult TCRequest::RequestFirstPing()
 {
     const AnsiString version = ProtocolVersion;
-    return Simple("Установка связи с сервером...", 1, 0xF0, &version);
+    return Simple("Установка связи с сервером...", char(rqFirstPing), anOK, &version);
 }
 
-TSockResult TCRequest::RequestPing() { return Simple("Установка связи с сервером...", 2, 0xF0, nullptr); }
+TSockResult TCRequest::RequestPing()
+{
+    return Simple("Установка связи с сервером...", char(rqPing), anOK, nullptr);
+}
 
 TSockResult TCRequest::RequestAuthorisation(const UnicodeString& login, const UnicodeString& password,
                                             int& operatorCode, bool& administrator)
@@ -97,7 +152,7 @@ TSockResult TCRequest::RequestAuthorisation(const UnicodeString& login, const Un
         TSplash splash(UnicodeString::fromUtf8("Авторизация сотрудника..."), 0);
         if (login.isEmpty() || password.isEmpty())
             throw Exception(UnicodeString::fromUtf8("Пустой логин или пароль!"));
-        TItemPtr item(new TRqItem(3, rioCaller));
+        TItemPtr item(new TRqItem(char(rqAuthorisation), rioCaller));
         WriteString(*item, ToCp1251(login));
         AnsiString plain = ToCp1251(password);
         AnsiString digest;
@@ -110,16 +165,19 @@ TSockResult TCRequest::RequestAuthorisation(const UnicodeString& login, const Un
         Wipe(plain);
         WriteString(*item, digest);
         Wipe(digest);
-        TSockResult result = TCSocket::DoRequest(item.get(), 0x83);
+        TSockResult result = TCSocket::DoRequest(item.get(), anAuthorisation);
         // The frame held the digest; clear it before the item goes.
         std::memset(item->Stream.Memory(), 0, size_t(item->Stream.Size()));
         if (!result.IsOK())
             return result;
-        int32_t code = 0;
-        if (!ReadInt(*item, 0, code) || item->AnsLength < 5)
+        const TBufCursor body = AnswerBody(*item);
+        if (body.Left() < 5)
             return ShortAnswer();
+        int32_t code = 0;
+        bool admin = false;
+        TStreamUtil::ReadBool(body.At(TStreamUtil::ReadInt(body, &code)), &admin);
         operatorCode = code;
-        administrator = item->AnsData[4] != 0;
+        administrator = admin;
         return result;
     } catch (const Exception& e) {
         SaveExceptionPtr(std::current_exception());
@@ -137,15 +195,17 @@ TSockResult TCRequest::RequestIdentification(int operatorCode, const UnicodeStri
 {
     try {
         TSplash splash(UnicodeString::fromUtf8("Идентификация АРМ..."), 0);
-        TItemPtr item(new TRqItem(4, rioCaller));
+        TItemPtr item(new TRqItem(char(rqIdentification), rioCaller));
         WriteInt(*item, operatorCode);
         WriteString(*item, ToCp1251(compName));
-        TSockResult result = TCSocket::DoRequest(item.get(), 0x84);
+        TSockResult result = TCSocket::DoRequest(item.get(), anIdentification);
         if (!result.IsOK())
             return result;
-        int32_t code = 0;
-        if (!ReadInt(*item, 0, code))
+        const TBufCursor body = AnswerBody(*item);
+        if (body.Left() < 4)
             return ShortAnswer();
+        int32_t code = 0;
+        TStreamUtil::ReadInt(body, &code);
         compCode = code;
         return result;
     } catch (...) {
@@ -157,12 +217,13 @@ TSockResult TCRequest::RequestNewKey(TTblId tableId, int& key)
 {
     try {
         TSplash splash(UnicodeString::fromUtf8("Подготовка данных..."), 0);
-        TItemPtr item(new TRqItem(32, rioCaller));
+        TItemPtr item(new TRqItem(char(rqNewKey), rioCaller));
         WriteByte(*item, uint8_t(tableId));
-        TSockResult result = TCSocket::DoRequest(item.get(), 0xA0);
-        int32_t value = 0;
-        if (result.IsOK() && ReadInt(*item, 0, value))
-            key = value;
+        TSockResult result = TCSocket::DoRequest(item.get(), anNewKey);
+        // A key only when the answer holds one; the caller's value stays otherwise.
+        const TBufCursor body = AnswerBody(*item);
+        if (result.IsOK() && body.Left() >= 4)
+            key = body.Get<int32_t>();
         return result;
     } catch (...) {
         return Failed();
@@ -174,10 +235,12 @@ TSockResult TCRequest::RequestRegistration(TPrimaryTbl* table, TRec* record)
 {
     try {
         TSplash splash(UnicodeString::fromUtf8("Регистрация..."), 0);
-        TItemPtr item(new TRqItem(5, rioCaller));
+        TItemPtr item(new TRqItem(char(rqRegistration), rioCaller));
+        TPasswordWipe wipe(*item, dynamic_cast<TTblEmployee*>(table), record ? record->Code : 0,
+                           dynamic_cast<TEmployee*>(record));
         WriteId(*item, table->GetID());
         table->UpdRecToStream(record, &item->Stream, 0x2001, nullptr, TRequestType(0));
-        return TCSocket::DoRequest(item.get(), 0xF0);
+        return TCSocket::DoRequest(item.get(), anOK);
     } catch (...) {
         return Failed();
     }
@@ -186,7 +249,7 @@ TSockResult TCRequest::RequestRegistration(TPrimaryTbl* table, TRec* record)
 TSockResult TCRequest::RequestTable(TPrimaryTbl* table)
 {
     try {
-        return LoadAnswer(table, 16, nullptr);
+        return LoadAnswer(table, nullptr);
     } catch (...) {
         return Failed();
     }
@@ -195,7 +258,7 @@ TSockResult TCRequest::RequestTable(TPrimaryTbl* table)
 TSockResult TCRequest::RequestPseudoTable(TPseudoTbl* table, const void* parameter)
 {
     try {
-        return LoadAnswer(table, 16, parameter);
+        return LoadAnswer(table, parameter);
     } catch (...) {
         return Failed();
     }
@@ -205,15 +268,14 @@ TSockResult TCRequest::RequestLockRecord(TPrimaryTbl* table, int& code)
 {
     try {
         TSplash splash(Describe("Блокировка записи в таблице ", table, "..."), 0);
-        TItemPtr item(new TRqItem(21, rioCaller));
+        TItemPtr item(new TRqItem(char(rqLockRecord), rioCaller));
         WriteId(*item, table->GetID());
         WriteInt(*item, code);
-        TSockResult result = TCSocket::DoRequest(item.get(), 0x95);
-        if (result.IsOK() && item->AnsData && item->AnsLength >= 4) {
-            int32_t value = 0;
-            std::memcpy(&value, item->AnsData, 4);
-            code = value;
-        }
+        TSockResult result = TCSocket::DoRequest(item.get(), anLockRecord);
+        // The key of a new record, when the answer holds one.
+        const TBufCursor body = AnswerBody(*item);
+        if (result.IsOK() && body.Left() >= 4)
+            code = body.Get<int32_t>();
         return result;
     } catch (...) {
         return Failed();
@@ -224,12 +286,12 @@ TSockResult TCRequest::RequestCancelLockRecord(TPrimaryTbl* table, int code, boo
 {
     try {
         TSplash splash(Describe("Снятие блокировки записи в таблице ", table, "..."), 0);
-        TItemPtr item(new TRqItem(22, rioCaller));
+        TItemPtr item(new TRqItem(char(rqCancelLockRecord), rioCaller));
         WriteId(*item, table->GetID());
         WriteInt(*item, code);
         if (newRecord)
             WriteByte(*item, 1);
-        return TCSocket::DoRequest(item.get(), 0xF0);
+        return TCSocket::DoRequest(item.get(), anOK);
     } catch (...) {
         return Failed();
     }
@@ -239,11 +301,12 @@ TSockResult TCRequest::RequestUpdateRecord(TPrimaryTbl* table, int code, int opt
 {
     try {
         TSplash splash(Describe("Обновление записи в таблице ", table, "..."), 0);
-        TItemPtr item(new TRqItem(33, rioCaller));
+        TItemPtr item(new TRqItem(char(rqUpdateRecord), rioCaller));
+        TPasswordWipe wipe(*item, dynamic_cast<TTblEmployee*>(table), code, nullptr);
         WriteId(*item, table->GetID());
         WriteByte(*item, (options & 0x1000) ? 1 : 0);
         table->UpdRecToStream(code, &item->Stream, options, nullptr, TRequestType(0));
-        return TCSocket::DoRequest(item.get(), 0xF0);
+        return TCSocket::DoRequest(item.get(), anOK);
     } catch (...) {
         return Failed();
     }
@@ -253,10 +316,10 @@ TSockResult TCRequest::RequestDeleteRecord(TPrimaryTbl* table, int code)
 {
     try {
         TSplash splash(Describe("Удаление записи в таблице ", table, "..."), 0);
-        TItemPtr item(new TRqItem(34, rioCaller));
+        TItemPtr item(new TRqItem(char(rqDeleteRecord), rioCaller));
         WriteId(*item, table->GetID());
         WriteInt(*item, code);
-        return TCSocket::DoRequest(item.get(), 0xF0);
+        return TCSocket::DoRequest(item.get(), anOK);
     } catch (...) {
         return Failed();
     }
@@ -266,10 +329,10 @@ TSockResult TCRequest::RequestCheckUnique(TPrimaryTbl* table, AnsiString value)
 {
     try {
         TSplash splash(UnicodeString::fromUtf8("Проверка данных..."), 0);
-        TItemPtr item(new TRqItem(37, rioCaller));
+        TItemPtr item(new TRqItem(char(rqCheckUnique), rioCaller));
         WriteId(*item, table->GetID());
         TStreamUtil::WriteString(&item->Stream, value, 0);
-        return TCSocket::DoRequest(item.get(), 0xF0);
+        return TCSocket::DoRequest(item.get(), anOK);
     } catch (...) {
         return Failed();
     }

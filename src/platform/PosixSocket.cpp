@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -22,26 +23,45 @@ TSocketInit::TSocketInit()
 
 int LastSocketError() { return errno; }
 
+namespace {
+
+int LookupError(int rc, bool localHost)
+{
+    switch (rc) {
+    case EAI_AGAIN:
+        return SockErrLookupTryAgain;
+    case EAI_MEMORY:
+        return ENOMEM;
+    case EAI_SYSTEM:
+        return errno ? errno : SockErrLookupFailed;
+    case EAI_FAIL:
+        return SockErrLookupFailed;
+    default:
+        return localHost ? SockErrLocalHostNotFound : SockErrHostNotFound;
+    }
+}
+
+}  // namespace
+
 int ResolveHostV4(const std::string& host, uint32_t& address)
 {
+    std::string name = host;
+    const bool localHost = name.empty();
+    if (localHost) {
+        char own[256] = {};
+        if (gethostname(own, sizeof own - 1) != 0 || !own[0])
+            return SockErrLocalHostNotFound;
+        name = own;
+    }
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;
-    const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &result);
+    const int rc = getaddrinfo(name.c_str(), nullptr, &hints, &result);
     if (rc != 0 || !result) {
         if (result)
             freeaddrinfo(result);
-        switch (rc) {
-        case EAI_AGAIN:
-            return EAGAIN;
-        case EAI_SYSTEM:
-            return errno ? errno : EHOSTUNREACH;
-        case EAI_MEMORY:
-            return ENOMEM;
-        default:
-            return EHOSTUNREACH;  // the name is not known
-        }
+        return LookupError(rc == 0 ? EAI_NONAME : rc, localHost);
     }
     address = reinterpret_cast<sockaddr_in*>(result->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(result);
@@ -102,24 +122,36 @@ int ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, const std::functi
 
 int SocketWait(TSocketHandle socket, int kind, int ms)
 {
+    // poll skips a negative descriptor and would report a time-out
+    if (socket < 0) {
+        errno = EBADF;
+        return -1;
+    }
     // poll, not select: a descriptor number beyond FD_SETSIZE must not overrun a set
     pollfd pfd{};
     pfd.fd = socket;
     pfd.events = kind == 1 ? POLLIN : kind == 2 ? POLLOUT : POLLPRI;
+    const int total = ms < 0 ? 0 : ms;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(total);
+    int left = total;
     int rc;
-    do {
-        rc = ::poll(&pfd, 1, ms < 0 ? 0 : ms);
-    } while (rc < 0 && errno == EINTR);
-    if (rc < 0)
-        return -1;
-    if (rc == 0)
-        return 0;
+    for (;;) {
+        rc = ::poll(&pfd, 1, left);
+        if (rc >= 0 || errno != EINTR)
+            break;
+        // a signal restarts the wait with the time that is left
+        const auto rest =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        left = rest.count() > 0 ? int(rest.count()) : 0;
+    }
+    if (rc <= 0)
+        return rc < 0 ? -1 : 0;
     if (pfd.revents & POLLNVAL) {
         errno = EBADF;
         return -1;
     }
-    // An error or hang-up makes the socket "ready": the following call reports what happened.
-    return 1;
+    const short ready = kind == 1 || kind == 2 ? short(pfd.events | POLLERR | POLLHUP) : short(POLLPRI);
+    return (pfd.revents & ready) ? 1 : 0;
 }
 
 long SocketSend(TSocketHandle socket, const void* data, size_t size)

@@ -15,7 +15,17 @@ public:
     ~TSocketInit() = default;
 };
 
-// Resolves a host name or dotted address to its first IPv4 address (network byte order).
+// Name lookup failures have codes of their own beyond the errno range, so that each reads as what happened
+// instead of a routing error.
+enum : int {
+    SockErrHostNotFound = 11001,       // no address is known for the name
+    SockErrLookupTryAgain = 11002,     // the name service could not answer now
+    SockErrLookupFailed = 11003,       // the name service failed
+    SockErrLocalHostNotFound = 11010,  // the empty name (this computer) has no IPv4 address
+};
+
+// Resolves a host name or dotted address to its first IPv4 address (network byte order). The empty name
+// stands for this computer, as the classic host-by-name lookup takes it: its own host name is looked up.
 // Returns 0 or the error.
 int ResolveHostV4(const std::string& host, uint32_t& address);
 
@@ -25,8 +35,9 @@ int ConnectTcp(uint32_t address, uint16_t port, int timeoutMs, const std::functi
                TSocketHandle& socket);
 
 // Waits at most ms milliseconds (0: just polls) until the socket is readable (kind 1), writable (kind 2)
-// or has an error condition (other kinds). Returns -1 on failure (see LastSocketError), 1 when ready,
-// 0 when the time ran out.
+// or has urgent data (other kinds). A pending error or hang-up counts as readable and writable, so that
+// the following call reports it. Returns -1 on failure (see LastSocketError; a negative or closed
+// descriptor fails with EBADF), 1 when ready, 0 when the time ran out. A signal does not stretch the wait.
 int SocketWait(TSocketHandle socket, int kind, int ms);
 
 // Non-blocking send and receive: -1 with LastSocketError on failure. A send that cannot go out now

@@ -37,3 +37,18 @@ private:
     std::vector<TItem> items_;
     int updateCount_ = 0;
 };
+
+// The plain list, as the class library names one that no control stands behind.
+class TStringList : public TStrings {};
+
+// Scoped BeginUpdate/EndUpdate pair, also when the filling raises.
+class TStringsUpdate {
+public:
+    explicit TStringsUpdate(TStrings* list) : list_(list) { list_->BeginUpdate(); }
+    ~TStringsUpdate() { list_->EndUpdate(); }
+    TStringsUpdate(const TStringsUpdate&) = delete;
+    TStringsUpdate& operator=(const TStringsUpdate&) = delete;
+
+private:
+    TStrings* list_;
+};

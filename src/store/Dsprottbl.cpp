@@ -3,6 +3,7 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <memory>
 
 TProtRec::TProtRec() : TBaseRec(0) {}
@@ -62,22 +63,26 @@ size_t TProtTbl::BufToTable(const TBufCursor& buffer)
 {
     const size_t count = buffer.GetCount();
     TBufCursor cur = buffer.At(4);
+    // Room for the rows at once; a count beyond what the bytes can hold (10 bytes a record at
+    // least) reserves no more than they can.
+    Records.reserve(Records.size() + std::min(count, cur.Left() / 10));
     int32_t previous = 0;
     for (size_t i = 0; i < count; ++i) {
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");
         // Rows of a block come in ascending order of their (non-zero) codes; the readers of the
         // protocol rely on it.
-        const int32_t code = TStreamUtil::ReadPK(cur);
-        if (code == 0 || (i > 0 && code <= previous))
+        const int32_t key = TStreamUtil::ReadPK(cur);
+        if (key == 0 || (i > 0 && key <= previous))
             ThrowFormatError();
-        previous = code;
-        std::unique_ptr<TBaseRec> created(CreateRecInstance(code));
+        previous = key;
+        std::unique_ptr<TBaseRec> created(CreateRecInstance(key));
         auto* rec = dynamic_cast<TProtRec*>(created.get());
         if (!rec)
             ThrowFormatError();
         cur.Skip(BufToRec(cur, rec, nullptr));
-        if (rec->Code != code)
+        // A second key entry with another value would give a row that its own key no longer finds.
+        if (rec->Code != key)
             ThrowFormatError();
         Records.push_back(rec);
         created.release();

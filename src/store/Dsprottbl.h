@@ -32,8 +32,9 @@ public:
     void CopyFromTable(const TBaseTbl* source) override;
     bool IsProtTbl() const override { return true; }
 
-    // Appends the records of a table block; codes already held are appended again.
-    size_t BufToTable(const TBufCursor& buffer);
+    // Appends the records of a table block; codes already held are appended again. A table that
+    // keeps more than its rows (the OBD values' latest values) reads its blocks itself.
+    virtual size_t BufToTable(const TBufCursor& buffer);
     // Writes the rows after lastCode (request type 1) or every row (type 0); raises lastCode to the
     // newest code written. Returns the number of rows written; nothing at all is written for none.
     int32_t TableToStream(TStream* stream, int32_t& lastCode, TRequestType requestType) const;

@@ -116,7 +116,11 @@ void TTbl::EraseRec(int32_t code)
 
 void TTbl::MarkAsDeleted(int32_t code)
 {
-    GetRecSafe(code)->Deleted = 1;
+    // A table whose lookup answers null for a missing code must not be dereferenced.
+    TRec* rec = GetRecSafe(code);
+    if (!rec)
+        throw Exception(QStringLiteral("Запись не существует ") + QString::number(code));
+    rec->Deleted = 1;
 }
 
 void TTbl::Clear()
@@ -216,6 +220,12 @@ void TTbl::PrepareDBCodes(TCodes* codes, TCodes* onlyHere, TCodes* inBoth, int32
 
 size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
 {
+    return BufToTable(buf, changes, {});
+}
+
+size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes,
+                        const std::function<void(const char*)>& reached)
+{
     // A locked table is written for the whole block: the record factory and the slave readers
     // then re-enter the lock cheaply instead of taking it once per record.
     std::optional<TLockCtr> lock;
@@ -246,7 +256,7 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
         try {
             cur.Skip(BufToRec(cur, rec, &bits));
         } catch (...) {
-            // Whatever a reader left half-done, the record keeps the code it is stored under.
+            // A second key entry may have been stored before a later field failed.
             rec->Code = code;
             throw;
         }
@@ -256,6 +266,8 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
         }
         if (changes)
             changes->push_back(TChangeItem{code, bits | foMain});
+        if (reached)
+            reached(cur.Ptr());
     }
     return size_t(cur.Ptr() - buf.Ptr());
 }

@@ -3,6 +3,7 @@
 // the scoped lock holder.
 #include "store/Dsbase.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -66,6 +67,10 @@ public:
 
     // Reads a table block into this table; gives the bytes consumed. changes may be null.
     size_t BufToTable(const TBufCursor& buf, TChangeList* changes);
+    // The same, telling `reached` after each record how far the reading has got (so that a large
+    // answer can be given back as it is read).
+    size_t BufToTable(const TBufCursor& buf, TChangeList* changes,
+                      const std::function<void(const char*)>& reached);
 
     TRecords Records;
 

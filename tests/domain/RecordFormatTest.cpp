@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -400,6 +401,82 @@ TEST_F(GoldenTest, ContractWithoutSlaveTables)
     EXPECT_EQ(back.Deleted, 1);
 }
 
+// The contract's own fields, then its ADDRESS (2250) and PEOPLE (2251) blocks, each a one-row table block.
+TEST_F(GoldenTest, ContractCarriesItsAddressAndPeopleBlocks)
+{
+    TTblContract tbl;
+    std::unique_ptr<TContract> rec(tbl.CreateRecInstance(12));
+    rec->DATE_DEAL = 45292.0;
+    rec->DATE_START = 45292.5;
+    rec->CONTRACT_NUMBER = "N-1";
+    rec->COMPANY_NAME = "CO";
+    rec->PHONE = "PH";
+    rec->CODE_ADDRESS = 5;
+    rec->ACCOUNT = "AC";
+    rec->ACCOUNT_BANK = "AB";
+    rec->CORR_ACCOUNT = "CA";
+    rec->CORR_BANK = "CB";
+    rec->BIK = "BI";
+    rec->INN = "IN";
+    rec->OKPO = "OP";
+    rec->OKONH = "OH";
+    rec->INFO = "IF";
+    rec->Deleted = 1;
+    auto* address = static_cast<TAddressRec*>(rec->ADDRESS->AddNewRec(4));
+    address->STREET_KLADR = 0x0102030405060708;
+    address->BUILDING_NUMBER = "BN";
+    address->BOX_NUMBER = "BX";
+    address->PORCH = "PR";
+    address->FLOOR_NUM = "FL";
+    address->LOCK_CODE = "LC";
+    address->ALTER_ADR = "AA";
+    address->X = 1.5;
+    address->Y = -2.0;
+    auto* person = static_cast<TPeople*>(rec->PEOPLE->AddNewRec(9));
+    person->FIRST_NAME = "FN";
+    person->LAST_NAME = "LN";
+    person->THIRD_NAME = "TN";
+    person->INFO = "IF";
+    person->STATUS = psDriver | psContracted;
+    person->WORK_PHONE = "WP";
+    person->HOME_PHONE = "HP";
+    person->MOBILE_PHONE = "MP";
+    person->CODE_ADDRESS = 4;
+    person->CODE_OBJECT = 20;
+    person->CODE_CONTRACT = 22;
+    person->PASSPORT = "PS";
+    person->PASSPORT_GIVEN = "PG";
+    person->Deleted = 1;
+
+    Bytes expected = kContract;
+    expected[1] = 19;  // two more entries
+    for (uint8_t b : {0xCA, 0x08, 0x09, 0x01, 0x00, 0x00, 0x00})
+        expected.push_back(b);
+    expected.insert(expected.end(), kAddress.begin(), kAddress.end());
+    for (uint8_t b : {0xCB, 0x08, 0x09, 0x01, 0x00, 0x00, 0x00})
+        expected.push_back(b);
+    expected.insert(expected.end(), kPeople.begin(), kPeople.end());
+
+    EXPECT_EQ(Write(tbl, *rec, foAll), expected);
+    EXPECT_EQ(Write(tbl, *rec, foMain), kContract) << "the slave blocks need their own bits";
+    Bytes onlyPeople = kContract;
+    onlyPeople[1] = 18;
+    for (uint8_t b : {0xCB, 0x08, 0x09, 0x01, 0x00, 0x00, 0x00})
+        onlyPeople.push_back(b);
+    onlyPeople.insert(onlyPeople.end(), kPeople.begin(), kPeople.end());
+    EXPECT_EQ(Write(tbl, *rec, foMain | foPeople), onlyPeople);
+
+    std::unique_ptr<TContract> back(tbl.CreateRecInstance(12));
+    EXPECT_EQ(Read(tbl, expected, *back), foMain | foAddress | foPeople);
+    ASSERT_EQ(back->ADDRESS->Records.size(), 1u);
+    ASSERT_EQ(back->PEOPLE->Records.size(), 1u);
+    EXPECT_EQ(back->ADDRESS->GetRecSafe(4)->ALTER_ADR, "AA");
+    EXPECT_EQ(back->ADDRESS->GetRecSafe(4)->Y, -2.0);
+    EXPECT_EQ(back->PEOPLE->GetRecSafe(9)->PASSPORT_GIVEN, "PG");
+    EXPECT_EQ(back->PEOPLE->GetRecSafe(9)->STATUS, psDriver | psContracted);
+    EXPECT_EQ(back->INFO, "IF");
+}
+
 TEST_F(GoldenTest, EmployeePasswordOnlyWithItsOwnBit)
 {
     TTblEmployee tbl;
@@ -427,7 +504,8 @@ TEST_F(GoldenTest, EmployeePasswordOnlyWithItsOwnBit)
     EXPECT_EQ(back.TITLE, "TI");
     EXPECT_EQ(back.PHONE, "PH");
     EXPECT_EQ(back.LOGIN, "lg");
-    EXPECT_EQ(back.PASSWORD, "pw");
+    // The password goes out only; one that comes in is skipped, and the fields after it still read.
+    EXPECT_EQ(back.PASSWORD, "");
     EXPECT_EQ(back.ADMINACCESS, 1);
     EXPECT_EQ(back.Deleted, 0);
 

@@ -1,6 +1,7 @@
 #include "link/ClientSocket.h"
 
 #include "ScriptPeer.h"
+#include "platform/PosixSocket.h"
 
 #include <QObject>
 #include <arpa/inet.h>
@@ -12,7 +13,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 #include <chrono>
+#include <fstream>
+#include <future>
+#include <sstream>
 #include <memory>
 #include <thread>
 
@@ -58,6 +63,7 @@ protected:
         TCSocket::DeInit();
         TCSocket::SetPoster(nullptr);
         TCSocket::SetEndpointSource(nullptr);
+        ClearLinkServerName();
     }
     void Target(uint16_t port)
     {
@@ -88,6 +94,25 @@ protected:
         auto item = std::make_unique<TRqItem>(code, rioCaller);
         item->Stream.Write(body.data(), body.size());
         return TCSocket::DoRequest(item.get(), expected);
+    }
+
+    // Runs a request on its own thread and waits for it a bounded time. A request that does not end in
+    // time is released by hand, so that a failing test does not hang.
+    static bool RequestEnds(TRqItem& item, unsigned char expected, int timeoutMs, TSockResult* result)
+    {
+        auto done = std::async(std::launch::async, [&] { return TCSocket::DoRequest(&item, expected); });
+        if (done.wait_for(std::chrono::milliseconds(timeoutMs)) == std::future_status::ready) {
+            *result = done.get();
+            return true;
+        }
+        std::atomic_ref<int32_t>(item.State).store(risDone);
+        done.wait();
+        return false;
+    }
+    static int ElapsedMs(std::chrono::steady_clock::time_point since)
+    {
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - since)
+                       .count());
     }
 
     QObject owner_;
@@ -132,12 +157,61 @@ TEST_F(LinkTest, ConnectGivesUpAfterItsTimeOut)
     ::close(listener);
 }
 
-TEST_F(LinkTest, UnknownHostFailsTheStart)
+TEST_F(LinkTest, UnknownHostFailsTheStartWithItsOwnText)
 {
     TCSocket::SetEndpointSource([] { return TLinkEndpoint{QStringLiteral("no-such-host.invalid"), 9008}; });
     const TSockResult r = TCSocket::SetMode(smOn, &owner_);
     EXPECT_EQ(r.Error.Code, 255);
+    EXPECT_EQ(r.GetText(), QString::fromUtf8("Сервер с таким именем не найден"));
     EXPECT_EQ(TCSocket::Mode.load(), smOff);
+}
+
+TEST(NameLookup, EmptyNameIsThisComputer)
+{
+    char own[256] = {};
+    ASSERT_EQ(gethostname(own, sizeof own - 1), 0);
+    uint32_t expected = 0, address = 0;
+    const int ownRc = ResolveHostV4(own, expected);
+    const int rc = ResolveHostV4("", address);
+    if (ownRc == 0) {
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(address, expected);
+    } else {
+        EXPECT_EQ(rc, SockErrLocalHostNotFound);
+    }
+}
+
+TEST(NameLookup, FailuresReadAsWhatHappened)
+{
+    const int codes[] = {SockErrHostNotFound, SockErrLookupTryAgain, SockErrLookupFailed, SockErrLocalHostNotFound};
+    std::set<QString> texts;
+    for (int code : codes) {
+        const UnicodeString text = GetDisconnectReasonText(1, code);
+        EXPECT_NE(text, GetDisconnectReasonText(1, EHOSTUNREACH)) << code;
+        EXPECT_FALSE(text.startsWith(QStringLiteral("FormatMessage"))) << code;
+        texts.insert(text);
+    }
+    EXPECT_EQ(texts.size(), std::size(codes));
+    EXPECT_EQ(GetDisconnectReasonText(1, SockErrLocalHostNotFound),
+              QString::fromUtf8("Имя сервера не задано, а адрес этого компьютера не найден"));
+}
+
+TEST_F(LinkTest, NoLinkNamesTheServerOfTheLink)
+{
+    // The address comes from the caller, not from the parameter file.
+    ClearLinkServerName();
+    SetServerNameSource([] { return QStringLiteral("from-the-file"); });
+    EXPECT_EQ(TSockResult(rtNoLink, 0).GetText(), QString::fromUtf8("Нет связи с сервером from-the-file"));
+    TScriptPeer peer([](const TFrame& f) { return f.code == 16 ? TReply{{}, true} : TScriptPeer::Default(f); });
+    const uint16_t port = peer.Port();
+    TCSocket::SetEndpointSource([port] { return TLinkEndpoint{QStringLiteral("localhost"), port}; });
+    ASSERT_TRUE(TCSocket::SetMode(smOn, &owner_).IsOK());
+    const TSockResult lost = Request(16, 0x90, {20});
+    EXPECT_EQ(lost.GetText(), QString::fromUtf8("Нет связи с сервером localhost"));
+    TCSocket::SetMode(smOff, nullptr);
+    EXPECT_EQ(Request(2, 0xF0).GetText(), QString::fromUtf8("Нет связи с сервером localhost"));
+    ClearLinkServerName();
+    SetServerNameSource(nullptr);
 }
 
 TEST_F(LinkTest, RequestWithoutLinkIsNotQueued)
@@ -259,6 +333,82 @@ TEST_F(LinkTest, AnnouncedLengthBeyondTheLimitIsRefused)
     EXPECT_TRUE(Request(2, 0xF0).IsOK());
 }
 
+TEST_F(LinkTest, OnlyTableAnswersMayBeLarge)
+{
+    TCSocket::Settings().MaxSmallAnswerBytes = 100;
+    const struct {
+        uint8_t request, answer, expected;
+        size_t length;
+        bool ok;
+    } cases[] = {
+        {16, 0x90, 0x90, 5000, true},    // a table
+        {5, 0xF0, 0xF0, 100, true},      // at the small limit
+        {5, 0xF0, 0xF0, 101, false},     // an acknowledgement beyond it
+        {3, 0x83, 0x83, 5000, false},    // a login
+        {16, 0xF1, 0x90, 5000, false},   // an error to a table request
+        {5, 0x90, 0xF0, 5000, false},    // table data, but not to a table request
+    };
+    for (const auto& c : cases) {
+        TScriptPeer peer([&c](const TFrame& f) {
+            if (f.code != c.request)
+                return TScriptPeer::Default(f);
+            return c.answer == 0xF1 ? TReply{TScriptPeer::Error(f.seq, 3, std::string(c.length - 8, 'x'))}
+                                    : TReply{TScriptPeer::Answer(c.answer, f.seq, TBytes(c.length, 7))};
+        });
+        ASSERT_TRUE(On(peer).IsOK());
+        const TSockResult r = Request(char(c.request), c.expected, {20});
+        EXPECT_EQ(r.IsOK(), c.ok) << int(c.request) << " " << int(c.answer) << " " << c.length;
+        if (!c.ok) {
+            EXPECT_EQ(r.Error.Code, 241);
+            EXPECT_TRUE(r.GetText().contains(QString::number(c.length))) << r.GetText().toStdString();
+        }
+        EXPECT_TRUE(TCSocket::SetMode(smOff, nullptr).IsOK());
+    }
+}
+
+// Virtual memory of the process, in bytes.
+size_t VirtualBytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmSize:", 0) == 0)
+            return size_t(std::stoull(line.substr(7))) * 1024;
+    return 0;
+}
+
+TEST_F(LinkTest, BodyGrowsWithWhatArrivesNotWithWhatIsAnnounced)
+{
+    constexpr uint32_t announced = 768u << 20;
+    std::promise<void> sent;
+    TScriptPeer peer([&](const TFrame& f) {
+        if (f.code != 16)
+            return TScriptPeer::Default(f);
+        TBytes b = TScriptPeer::Answer(0x90, f.seq, TBytes(300000, 1));
+        std::memcpy(b.data() + 4, &announced, 4);
+        sent.set_value();
+        return TReply{b};  // and nothing more: the exchange ends by its time-out
+    });
+    TCSocket::Settings().AnswerTimeoutMs = 1000;
+    ASSERT_TRUE(On(peer).IsOK());
+    // The sampling thread reads its baseline itself, after its own first allocations: a new thread's
+    // memory arena must not count as the answer's.
+    std::promise<size_t> baseline;
+    auto growth = std::async(std::launch::async, [&] {
+        VirtualBytes();
+        const size_t before = VirtualBytes();
+        baseline.set_value(before);
+        sent.get_future().wait();
+        std::this_thread::sleep_for(300ms);
+        return int64_t(VirtualBytes()) - int64_t(before);
+    });
+    baseline.get_future().wait();
+    TRqItem item(16, rioCaller);
+    item.Stream.WriteValue(uint8_t(20));
+    EXPECT_EQ(TCSocket::DoRequest(&item, 0x90).Type, rtNoLink);
+    EXPECT_LT(growth.get(), int64_t(64) << 20);
+}
+
 TEST_F(LinkTest, GarbageThatNeverEndsStillEndsTheExchange)
 {
     // A wrong marker followed by bytes that never fall quiet: the caller still gets its answer.
@@ -349,6 +499,115 @@ TEST_F(LinkTest, SlowAnswerTricklingInStaysAlive)
     });
     ASSERT_TRUE(On(peer).IsOK());
     EXPECT_TRUE(Request(16, 0x90, {20}).IsOK());
+}
+
+TEST_F(LinkTest, BytesWithLongGapsRenewTheTimeOut)
+{
+    // Each gap is longer than one socket wait, all of them together longer than the time-out.
+    TCSocket::Settings().AnswerTimeoutMs = 300;
+    TScriptPeer peer([](const TFrame& f) {
+        if (f.code != 16)
+            return TScriptPeer::Default(f);
+        TReply r{TScriptPeer::Answer(0x90, f.seq, {1, 2, 3, 4})};
+        r.oneByteSegments = true;
+        r.gapMs = 150;
+        return r;
+    });
+    ASSERT_TRUE(On(peer).IsOK());
+    EXPECT_TRUE(Request(16, 0x90, {20}).IsOK());
+}
+
+TEST_F(LinkTest, OldAnswersCountAgainstTheTimeOutFromTheFirstSkipped)
+{
+    TCSocket::Settings().AnswerTimeoutMs = 300;
+    // A server that answers every request with an earlier request's answer, a new one every 50 ms.
+    TScriptPeer endless([](const TFrame& f) {
+        if (f.code != 16)
+            return TScriptPeer::Default(f);
+        TReply r;
+        r.repeat = TScriptPeer::Answer(0xF0, uint16_t(f.seq - 1));
+        r.repeatEveryMs = 50;
+        return r;
+    });
+    ASSERT_TRUE(On(endless).IsOK());
+    TRqItem item(16, rioCaller);
+    item.Stream.WriteValue(uint8_t(20));
+    TSockResult r;
+    const auto begin = std::chrono::steady_clock::now();
+    ASSERT_TRUE(RequestEnds(item, 0x90, 5000, &r)) << "old answers held the request";
+    EXPECT_LT(ElapsedMs(begin), 2000);
+    EXPECT_EQ(r.Type, rtNoLink);
+    ASSERT_TRUE(WaitPosted(WM_LINK_LOST));
+    EXPECT_EQ(Posted()[0].w, 3);
+    TCSocket::SetMode(smOff, nullptr);
+
+    // One old answer, then the real one trickling in for longer than the time-out: it completes.
+    TScriptPeer honest([](const TFrame& f) {
+        if (f.code != 16)
+            return TScriptPeer::Default(f);
+        TReply r{TScriptPeer::Answer(0xF0, uint16_t(f.seq - 1))};
+        const TBytes answer = TScriptPeer::Answer(0x90, f.seq, TBytes(6, 3));
+        r.bytes.insert(r.bytes.end(), answer.begin(), answer.end());
+        r.oneByteSegments = true;
+        r.gapMs = 40;  // about 0.8 s in all
+        return r;
+    });
+    ASSERT_TRUE(On(honest).IsOK());
+    EXPECT_TRUE(Request(16, 0x90, {20}).IsOK());
+}
+
+TEST_F(LinkTest, SwitchingOffDoesNotWaitForAPingInFlight)
+{
+    TScriptPeer silent([](const TFrame& f) { return f.code == 2 ? TReply{} : TScriptPeer::Default(f); });
+    ASSERT_TRUE(On(silent).IsOK());
+    ASSERT_TRUE(silent.WaitFrames(1));
+    std::this_thread::sleep_for(50ms);  // the ping is on the wire, its answer awaited
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_TRUE(TCSocket::SetMode(smOff, nullptr).IsOK());
+    EXPECT_LT(ElapsedMs(begin), 500);
+    EXPECT_TRUE(Posted().empty());
+}
+
+TEST_F(LinkTest, RefusedQueuePushAnswersNoLink)
+{
+    TScriptPeer peer;
+    ASSERT_TRUE(On(peer).IsOK());
+    // As the link thread's final drain leaves it: closed to pushes.
+    ASSERT_EQ(TCSocket::RqQueue->PopOrClose(), nullptr);
+    TRqItem item(5, rioCaller);
+    TSockResult r;
+    ASSERT_TRUE(RequestEnds(item, 0xF0, 2000, &r)) << "a refused request was waited for";
+    EXPECT_EQ(r.Type, rtNoLink);
+    EXPECT_EQ(item.AnsCode, 0xFE);
+    TCSocket::RqQueue->Reopen();
+}
+
+TEST_F(LinkTest, FinalDrainClosesTheQueue)
+{
+    TScriptPeer peer([](const TFrame& f) { return f.code == 5 ? TReply{{}, true} : TScriptPeer::Default(f); });
+    ASSERT_TRUE(On(peer).IsOK());
+    EXPECT_EQ(Request(5, 0xF0).Type, rtNoLink);
+    ASSERT_TRUE(WaitPosted(WM_LINK_LOST));  // posted after the drain
+    TRqItem late(2, rioCaller);
+    const bool taken = TCSocket::RqQueue->Push(&late);
+    if (taken)
+        TCSocket::RqQueue->Pop();
+    EXPECT_FALSE(taken) << "a request queued after the drain would wait for ever";
+}
+
+TEST_F(LinkTest, CancelledItemIsNeverSent)
+{
+    TScriptPeer peer;
+    ASSERT_TRUE(On(peer).IsOK());
+    TRqItem cancelled(33, rioCaller);
+    cancelled.State = risCancelled;
+    ASSERT_TRUE(TCSocket::RqQueue->Push(&cancelled));
+    EXPECT_TRUE(Request(34, 0xF0).IsOK());  // queued behind it: the cancelled one has been taken
+    EXPECT_EQ(std::atomic_ref<int32_t>(cancelled.State).load(), risDone);
+    EXPECT_EQ(cancelled.AnsCode, 0xFE);
+    const auto codes = peer.Codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 33), 0);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 34), 1);
 }
 
 TEST_F(LinkTest, ChangeAnswerIsQueuedAndHoldsPollingBack)

@@ -22,12 +22,7 @@ Bytes StreamBytes(const TRqItem& item) { return item.Stream.Bytes(); }
 
 QString U(const char* s) { return QString::fromUtf8(s); }
 
-uint8_t* Body(const Bytes& b)
-{
-    uint8_t* p = new uint8_t[b.size()];
-    std::copy(b.begin(), b.end(), p);
-    return p;
-}
+TAnswerBody Body(const Bytes& b) { return TAnswerBody(b.data(), b.size()); }
 
 }  // namespace
 
@@ -106,7 +101,7 @@ TEST_P(SequenceRule, AppliesToReceivedAnswer)
     const SeqCase c = GetParam();
     TRqItem item(rqPing, rioLink);
     item.Sequence = c.item;
-    EXPECT_EQ(item.AcceptAnswer(anOK, c.answer, 3, Body({1, 2, 3})), c.answered);
+    EXPECT_EQ(item.AcceptAnswer(anOK, c.answer, Body({1, 2, 3})) != amEarlier, c.answered);
     EXPECT_EQ(item.AnsCode, c.code);
     if (c.bodyKept) {
         ASSERT_NE(item.AnsData, nullptr);
@@ -131,8 +126,8 @@ TEST(SequenceRule, LaterAnswerReplacesDroppedOne)
 {
     TRqItem item(rqTable, rioCaller);
     item.Sequence = 10;
-    EXPECT_FALSE(item.AcceptAnswer(anData, 9, 2, Body({9, 9})));
-    EXPECT_TRUE(item.AcceptAnswer(anData, 10, 0, nullptr));
+    EXPECT_EQ(item.AcceptAnswer(anData, 9, Body({9, 9})), amEarlier);
+    EXPECT_EQ(item.AcceptAnswer(anData, 10, TAnswerBody()), amThis);
     EXPECT_EQ(item.AnsCode, anData);
     EXPECT_EQ(item.AnsLength, 0u);
     EXPECT_EQ(item.AnsData, nullptr);
@@ -141,7 +136,7 @@ TEST(SequenceRule, LaterAnswerReplacesDroppedOne)
 TEST(SequenceRule, BadAnswerCarriesError241WithEmptyText)
 {
     TRqItem item(rqPing, rioLink);
-    item.AcceptAnswer(anOK, 0, 1, Body({5}));
+    item.AcceptAnswer(anOK, 0, Body({5}));
     item.SetBadAnswer();
     EXPECT_EQ(item.AnsCode, 0xF1);
     ASSERT_EQ(item.AnsLength, 8u);

@@ -1,5 +1,8 @@
 // Request functions that name a table: their frames, and what the answers do to the tables.
+#include "domain/Employee.h"
 #include "link/Clientrequest.h"
+#include "link/MsgHandle.h"
+#include "platform/EventLog.h"
 #include "platform/Splash.h"
 
 #include "../store/TestTables.h"
@@ -9,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -127,8 +131,9 @@ TEST_F(TableRequestTest, FailedOrBrokenLoadsLeaveTheTableEmpty)
     } cases[] = {
         {"server error", 0xF1, Hex("11 00 00 00 00 00 00 00"), 17, "Неизвестная таблица"},
         {"other table's records", 0x90, Cat(Hex("01 00 00 00 02"), TBytes(DeviceType5.begin() + 1, DeviceType5.end())),
-         1, "Неизвестный запрос"},
-        {"cut short", 0x90, Cat(Hex("02 00 00 00"), DeviceType5), 1, "Неизвестный запрос"},
+         1, "Ошибка в формате"},
+        // The first record reads well: it must not stay behind.
+        {"cut short", 0x90, Cat(Hex("02 00 00 00"), DeviceType5), 1, "Ошибка в формате"},
         {"empty answer", 0x90, {}, 0, ""},
     };
     for (const auto& c : cases) {
@@ -137,7 +142,7 @@ TEST_F(TableRequestTest, FailedOrBrokenLoadsLeaveTheTableEmpty)
         const TSockResult r = TCRequest::RequestTable(&table_);
         EXPECT_EQ(r.Error.Code, c.error) << c.name;
         EXPECT_EQ(r.GetText(), QString::fromUtf8(c.text)) << c.name;
-        EXPECT_EQ(table_.GetRec(9), nullptr) << c.name;
+        EXPECT_TRUE(table_.Records.empty()) << c.name;
         EXPECT_TRUE(TCRequest::RequestPing().IsOK()) << c.name;
     }
 }
@@ -223,6 +228,79 @@ TEST_F(TableRequestTest, RecordThatCannotBeWrittenSendsNothing)
     EXPECT_EQ(r.Error.Code, 1);
     EXPECT_EQ(r.GetText(), QString::fromUtf8("Неизвестный запрос"));
     EXPECT_EQ(Sent(), before);
+}
+
+bool Holds(const TBytes& body, const std::string& text)
+{
+    return std::search(body.begin(), body.end(), text.begin(), text.end()) != body.end();
+}
+
+// Every text that reaches the event log or the exception hooks.
+std::vector<UnicodeString> loggedTexts;
+void KeepText(const Exception* e)
+{
+    if (e)
+        loggedTexts.push_back(e->Message());
+}
+class TKeepingSink : public TEventLogSink {
+public:
+    TKeepingSink()
+    {
+        loggedTexts.clear();
+        SetEventLogSink(this);
+        SetExceptionHandlers(&KeepText, &KeepText);
+    }
+    ~TKeepingSink() override
+    {
+        SetExceptionHandlers(nullptr, nullptr);
+        SetEventLogSink(nullptr);
+    }
+    void Report(const TEventRecord& event) override { loggedTexts.push_back(event.Text); }
+};
+
+// A typed password travels once, in the write whose mask asks for it, and is wiped from the stored
+// record, the edit copy and the frame as soon as the exchange is over, answered or not.
+TEST_F(TableRequestTest, EmployeePasswordTravelsOnceAndIsWiped)
+{
+    TKeepingSink sink;
+    TTblEmployee employees;
+    auto* stored = static_cast<TEmployee*>(employees.AddNewRec(3));
+    stored->LOGIN = "oper";
+
+    stored->PASSWORD = "secret1";
+    ASSERT_TRUE(TCRequest::RequestUpdateRecord(&employees, 3, 1).IsOK());
+    EXPECT_FALSE(Holds(LastBody(), "secret1")) << "not without its bit";
+    EXPECT_EQ(stored->PASSWORD, "");
+
+    stored->PASSWORD = "secret2";
+    ASSERT_TRUE(TCRequest::RequestUpdateRecord(&employees, 3, 0x2001).IsOK());
+    EXPECT_TRUE(Holds(LastBody(), "secret2"));
+    EXPECT_EQ(stored->PASSWORD, "");
+
+    Answer(0xF1, Hex("10 00 00 00 00 00 00 00"));
+    stored->PASSWORD = "secret3";
+    EXPECT_FALSE(TCRequest::RequestUpdateRecord(&employees, 3, 0x2001).IsOK());
+    EXPECT_EQ(stored->PASSWORD, "") << "also when the server refuses";
+
+    Answer(0xF0);
+    TEmployee fresh;
+    fresh.Code = -50;
+    fresh.LOGIN = "first";
+    fresh.PASSWORD = "secret4";
+    ASSERT_TRUE(TCRequest::RequestRegistration(&employees, &fresh).IsOK());
+    EXPECT_TRUE(Holds(LastBody(), "secret4"));
+    EXPECT_EQ(fresh.PASSWORD, "");
+
+    // A record that cannot be written raises inside the request: the password still goes, and the
+    // error that is logged does not name it.
+    TEmployee unknown;
+    unknown.Code = 77;
+    unknown.PASSWORD = "secret5";
+    EXPECT_FALSE(TCRequest::RequestRegistration(&employees, &unknown).IsOK());
+    EXPECT_EQ(unknown.PASSWORD, "");
+    EXPECT_FALSE(loggedTexts.empty());
+    for (const UnicodeString& text : loggedTexts)
+        EXPECT_FALSE(text.contains(QStringLiteral("secret"))) << text.toStdString();
 }
 
 }  // namespace

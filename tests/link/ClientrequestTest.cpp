@@ -100,6 +100,7 @@ TEST_F(RequestTest, LoginRefusalsLeaveTheCallerAlone)
         {"empty login", "", "123456", {}, 0x83, 1, "Пустой логин или пароль!"},
         {"refused", "admin", "bad", Hex("12 00 00 00 00 00 00 00"), 0xF1, 18, nullptr},
         {"short answer", "admin", "123456", Hex("0C 00"), 0x83, 241, "Ошибочный ответ сервера"},
+        {"code without the flag", "admin", "123456", Hex("0C 00 00 00"), 0x83, 241, "Ошибочный ответ сервера"},
     };
     for (const auto& c : cases) {
         TScriptPeer peer([&c](const TFrame& f) {

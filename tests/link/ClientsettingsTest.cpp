@@ -144,6 +144,14 @@ TEST(Settings, WriteStringMovesTheLineToTheEnd)
     EXPECT_EQ(s.ReadString("C", "d"), QString("d"));
 }
 
+TEST(Settings, EmptyValueReadsAsTheDefault)
+{
+    TSettings s(U("A=\r\nB=2\r\nC= "));
+    EXPECT_EQ(s.ReadString("A", "d"), QString("d"));
+    EXPECT_EQ(s.ReadString("B", "d"), QString("2"));
+    EXPECT_EQ(s.ReadString("C", "d"), QString(" "));  // a blank is a value
+}
+
 TEST(Settings, SetsAndLists)
 {
     TSettings s{QString()};

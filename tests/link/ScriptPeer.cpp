@@ -139,10 +139,15 @@ bool TScriptPeer::Serve(int client)
             if (reply.oneByteSegments) {
                 for (uint8_t b : reply.bytes) {
                     ::send(client, &b, 1, MSG_NOSIGNAL);
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(reply.gapMs));
                 }
             } else if (!reply.bytes.empty()) {
                 ::send(client, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
+            }
+            if (!reply.repeat.empty()) {
+                while (!stop_ && ::send(client, reply.repeat.data(), reply.repeat.size(), MSG_NOSIGNAL) > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(reply.repeatEveryMs));
+                return true;
             }
             if (reply.endless) {
                 const uint8_t junk = 0xAA;

@@ -25,6 +25,9 @@ struct TReply {
     int delayMs = 0;           // wait before sending
     bool oneByteSegments = false;
     bool endless = false;      // after the bytes, one more byte a millisecond until the client goes
+    int gapMs = 1;             // between one-byte segments
+    TBytes repeat = {};        // after the bytes, sent again and again until the client goes
+    int repeatEveryMs = 0;
 };
 
 class TScriptPeer {

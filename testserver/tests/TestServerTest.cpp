@@ -489,10 +489,10 @@ TEST_F(TestServerTest, DeviceRowsGoOutOncePerSession)
     const TTsRecord& v42 = loaded[2];
     ASSERT_EQ(v42.Key(), 42);
     ASSERT_NE(v42.Find(tsFVehMove), nullptr);
-    EXPECT_EQ(v42.Find(tsFVehMove)->rows.size(), 25u);
+    EXPECT_EQ(v42.Find(tsFVehMove)->rows.size(), 1440u);  // a day, one point a minute
     EXPECT_EQ(v42.Find(tsFVehObd)->rows.size(), 3 * TsDemoObdRows(42, 0.0).size());
-    EXPECT_EQ(v42.Find(tsFVehEvent)->rows.size(), 4u);
-    EXPECT_EQ(v42.Find(tsFVehPeople)->rows.size(), 1u);
+    EXPECT_EQ(v42.Find(tsFVehEvent)->rows.size(), 16u);   // four trips of four events
+    EXPECT_EQ(v42.Find(tsFVehPeople)->rows.size(), 2u);   // driver and owner
     EXPECT_EQ(arm1->Call(17).code, 0x91); // what the load carried is not sent again
 
     std::string reply = server->Command("event 42 3 Тревога");
@@ -735,10 +735,16 @@ TEST_F(TestServerTest, UpdatesMergeAndKeepValuesUnique)
     auto vehicles = LoadTable(*arm1, tsTVehicle);
     auto it = std::find_if(vehicles.begin(), vehicles.end(), [](const TTsRecord& x) { return x.Key() == 41; });
     ASSERT_NE(it, vehicles.end());
+    // The demo's own person of the vehicle stays beside them.
     const auto& rows = it->Find(tsFVehPeople)->rows;
-    ASSERT_EQ(Keys(rows), (std::vector<int32_t>{400, 500}));
-    EXPECT_EQ(rows[1].TextOf(3002), "B");
-    EXPECT_EQ(rows[1].IntOf(3012), 1);
+    const std::vector<int32_t> keys = Keys(rows);
+    ASSERT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+    const auto p500 = std::find(keys.begin(), keys.end(), 500);
+    ASSERT_NE(p500, keys.end());
+    ASSERT_NE(std::find(keys.begin(), keys.end(), 400), keys.end());
+    const TTsRecord& updated = rows[size_t(p500 - keys.begin())];
+    EXPECT_EQ(updated.TextOf(3002), "B");
+    EXPECT_EQ(updated.IntOf(3012), 1);
     EXPECT_EQ(it->TextOf(tsFVehRegNumber), TsCp("А123ВС76")); // untouched by the partial updates
 }
 
