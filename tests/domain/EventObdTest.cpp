@@ -46,9 +46,11 @@ protected:
 TEST_F(EventObdTest, EventWindowIncludesBothEndsOldestFirst)
 {
     EXPECT_EQ(events.GetFirstEvent(), nullptr);
-    const Bytes block = WireBlock({WireEvent(1, T0 - 1, 1), WireEvent(2, T0, 1), WireEvent(3, T0 + 0.5, 12),
-                                   WireEvent(2, T0 + 1, 13), WireEvent(5, T0 + 1.5, 1)});
+    // A block's rows ascend; a code repeats only in a later block.
+    const Bytes block = WireBlock({WireEvent(1, T0 - 1, 1), WireEvent(2, T0, 1), WireEvent(3, T0 + 0.5, 12)});
     events.BufToTable(TBufCursor(block.data(), block.size()));
+    const Bytes later = WireBlock({WireEvent(2, T0 + 1, 13), WireEvent(5, T0 + 1.5, 1)});
+    events.BufToTable(TBufCursor(later.data(), later.size()));
     EXPECT_EQ(Codes(events.GetEventsFilter(T0, T0 + 1, true)), (std::vector<int32_t>{2, 3, 2}));
     EXPECT_EQ(events.GetFirstEvent()->Code, 1);
     // The newest of a repeated code.

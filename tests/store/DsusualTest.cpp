@@ -220,14 +220,14 @@ TEST(TableBlock, ReaderUpdatesStoredRecordsAndReportsChanges)
               "Ошибка в формате");
     EXPECT_EQ(tbl.GetRecSafe(3)->Code, 3);
     EXPECT_EQ(tbl.GetRec(9), nullptr);
-    // Also when an entry after the second key is broken and the reader stops there.
+    // Also when an entry after the second key is broken: the second key is refused before it.
     const Bytes twiceThenBroken{1, 0, 0, 0,                        // one record
                                 0x01, 0x03, 0x00,                  // table 1, three entries
                                 0x64, 0x00, 0x01, 0x03, 0, 0, 0,   // key 3
                                 0x64, 0x00, 0x01, 0x00, 0, 0, 0,   // key again, 0
                                 0x65, 0x00, 0x0C};                 // VALUE of no known type
     const TBufCursor broken(twiceThenBroken.data(), twiceThenBroken.size());
-    EXPECT_EQ(ErrorOf([&] { tbl.BufToTable(broken, nullptr); }), "В таблице 1 поле 101 не найдено");
+    EXPECT_EQ(ErrorOf([&] { tbl.BufToTable(broken, nullptr); }), "Ошибка в формате");
     EXPECT_EQ(tbl.GetRecSafe(3)->Code, 3);
 
     Bytes other = block;
