@@ -59,6 +59,13 @@ void TProtTbl::CopyFromTable(const TBaseTbl* source)
     }
 }
 
+void TProtTbl::CheckBlockKey(size_t index, int32_t key, int32_t& previous)
+{
+    if (key == 0 || (index > 0 && key <= previous))
+        ThrowFormatError();
+    previous = key;
+}
+
 size_t TProtTbl::BufToTable(const TBufCursor& buffer)
 {
     const size_t count = buffer.GetCount();
@@ -70,12 +77,8 @@ size_t TProtTbl::BufToTable(const TBufCursor& buffer)
     for (size_t i = 0; i < count; ++i) {
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");
-        // Rows of a block come in ascending order of their (non-zero) codes; the readers of the
-        // protocol rely on it.
         const int32_t key = TStreamUtil::ReadPK(cur);
-        if (key == 0 || (i > 0 && key <= previous))
-            ThrowFormatError();
-        previous = key;
+        CheckBlockKey(i, key, previous);
         std::unique_ptr<TBaseRec> created(CreateRecInstance(key));
         auto* rec = dynamic_cast<TProtRec*>(created.get());
         if (!rec)

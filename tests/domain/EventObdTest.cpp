@@ -124,3 +124,13 @@ TEST_F(EventObdTest, ObdBlockErrorsKeepWhatWasReadBefore)
 }
 
 } // namespace
+
+TEST_F(EventObdTest, ObdBlockOutOfOrderOrKeyedZeroIsRefused)
+{
+    const QString format = QStringLiteral("Ошибка в формате");
+    EXPECT_EQ(Message([&] { ReadObd(WireBlock({WireObd(5, T0, 0x010C, 1), WireObd(4, T0 + 0.1, 0x010C, 2)})); }),
+              format);
+    EXPECT_EQ(Message([&] { ReadObd(WireBlock({WireObd(0, T0, 0x010C, 1)})); }), format);
+    ASSERT_EQ(obd.GetCount(), 1u);   // the row before the refused one stays
+    EXPECT_EQ(obd.GetRecords()[0]->Code, 5);
+}
