@@ -1,7 +1,7 @@
 // Arbitrary bytes as a table block of one of the client's real tables, chosen by the first byte:
 // the nine primary tables, and the slave tables of people, addresses, events, moves and OBD values.
 // Any input must read or raise Exception, and whatever stays must be consistent: every record is
-// stored under its own code, protocol rows keep ascending non-zero codes, and what was read writes
+// stored under its own code, protocol codes are never 0 and never go down, and what was read writes
 // and reads back.
 #include "domain/Computer.h"
 #include "domain/Contract.h"
@@ -25,9 +25,9 @@ void CheckProtocol(const TProtTbl* tbl)
 {
     if (!tbl)
         return;
-    // Rows of one block ascend; rows of later blocks may repeat codes, so only 0 is checked here.
-    for (const TProtRec* row : tbl->GetRecords())
-        if (row->Code == 0)
+    const TProtRecList& rows = tbl->GetRecords();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]->Code == 0 || (i > 0 && rows[i]->Code < rows[i - 1]->Code))
             std::abort();
 }
 
@@ -95,10 +95,7 @@ template <class T> void Protocol(const uint8_t* data, size_t size, TTblInfo* inf
             std::abort();
     } catch (const Exception&) {
     }
-    const TProtRecList& rows = tbl.GetRecords();
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i]->Code == 0 || (i > 0 && rows[i]->Code <= rows[i - 1]->Code))
-            std::abort();
+    CheckProtocol(&tbl);
 }
 
 } // namespace

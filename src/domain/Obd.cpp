@@ -38,12 +38,11 @@ size_t TTblObd::BufToTable(const TBufCursor& buffer)
     const size_t count = buffer.GetCount();
     TBufCursor cur = buffer.At(4);
     Records.reserve(Records.size() + std::min(count, cur.Left() / 10));
-    int32_t previous = 0;
     for (size_t i = 0; i < count; ++i) {
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");
         const int32_t key = TStreamUtil::ReadPK(cur);
-        CheckBlockKey(i, key, previous);
+        CheckNextKey(key);
         std::unique_ptr<TOBD> rec(CreateRecInstance(key));
         cur.Skip(BufToRec(cur, rec.get(), nullptr));
         if (rec->Code != key)

@@ -59,11 +59,10 @@ void TProtTbl::CopyFromTable(const TBaseTbl* source)
     }
 }
 
-void TProtTbl::CheckBlockKey(size_t index, int32_t key, int32_t& previous)
+void TProtTbl::CheckNextKey(int32_t key) const
 {
-    if (key == 0 || (index > 0 && key <= previous))
+    if (key == 0 || (!Records.empty() && key < Records.back()->Code))
         ThrowFormatError();
-    previous = key;
 }
 
 size_t TProtTbl::BufToTable(const TBufCursor& buffer)
@@ -73,12 +72,11 @@ size_t TProtTbl::BufToTable(const TBufCursor& buffer)
     // Room for the rows at once; a count beyond what the bytes can hold (10 bytes a record at
     // least) reserves no more than they can.
     Records.reserve(Records.size() + std::min(count, cur.Left() / 10));
-    int32_t previous = 0;
     for (size_t i = 0; i < count; ++i) {
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");
         const int32_t key = TStreamUtil::ReadPK(cur);
-        CheckBlockKey(i, key, previous);
+        CheckNextKey(key);
         std::unique_ptr<TBaseRec> created(CreateRecInstance(key));
         auto* rec = dynamic_cast<TProtRec*>(created.get());
         if (!rec)
