@@ -10,9 +10,9 @@ class QMenu;
 class QAction;
 class QTextDocument;
 
-// Renders a tagged text into a document: the text is put in as plain text and the tags are turned
-// into character formats and removed. `fontHeight` is the negative pixel height of the base font
-// (for SMALL and BIG). Quoted "<" of outside text show as "<". Used by the rich edit and the label.
+// Renders a tagged text into a document, replacing its content: the tags become character formats
+// and leave the text. `fontHeight` is the negative pixel height of the base font (for SMALL and BIG).
+// Quoted "<" of outside text show as "<". Used by the rich edit and the label.
 void RenderTagText(QTextDocument* doc, const UnicodeString& text, int fontHeight);
 
 enum TFreStyle : uint8_t { fresEdit = 0, fresLabel = 1 };

@@ -31,19 +31,6 @@ const NamedColor ColorNames[] = {
     {u"clMenuHighlight", clMenuHighlight}, {u"clMenuBar", clMenuBar},
 };
 static_assert(std::size(ColorNames) == 52);
-
-// Default colours of the Windows system palette (as RGB), indexed by system colour number;
-// index 25 has no colour.
-constexpr TColor SystemPalette[31] = {
-    RGBColor(200, 200, 200), RGBColor(0, 0, 0),       RGBColor(153, 180, 209), RGBColor(191, 205, 219),
-    RGBColor(240, 240, 240), RGBColor(255, 255, 255), RGBColor(100, 100, 100), RGBColor(0, 0, 0),
-    RGBColor(0, 0, 0),       RGBColor(0, 0, 0),       RGBColor(180, 180, 180), RGBColor(244, 247, 252),
-    RGBColor(171, 171, 171), RGBColor(51, 153, 255),  RGBColor(255, 255, 255), RGBColor(240, 240, 240),
-    RGBColor(160, 160, 160), RGBColor(109, 109, 109), RGBColor(0, 0, 0),       RGBColor(67, 78, 84),
-    RGBColor(255, 255, 255), RGBColor(105, 105, 105), RGBColor(227, 227, 227), RGBColor(0, 0, 0),
-    RGBColor(255, 255, 225), RGBColor(0, 0, 0),       RGBColor(0, 102, 204),   RGBColor(185, 209, 234),
-    RGBColor(215, 228, 242), RGBColor(51, 153, 255),  RGBColor(240, 240, 240),
-};
 }
 
 bool IdentToColor(const UnicodeString& ident, TColor& color)
@@ -90,12 +77,4 @@ TColor TagColorValue(const UnicodeString& value, bool* ok)
     if (IdentToColor(QStringLiteral("cl") + value, c))
         return c;
     return clBlack;
-}
-
-TColor ColorToRGB(TColor color)
-{
-    if (!IsSysColor(color))
-        return color;
-    const int index = color & 0xFF;
-    return index < int(std::size(SystemPalette)) ? SystemPalette[index] : clBlack;
 }

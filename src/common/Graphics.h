@@ -80,9 +80,6 @@ bool ColorToIdent(TColor color, UnicodeString& ident);
 // else is a name without its "cl" prefix, black when no colour has that name.
 TColor TagColorValue(const UnicodeString& value, bool* ok = nullptr);
 
-// RGB of a colour: system colours from the standard Windows palette, others unchanged.
-TColor ColorToRGB(TColor color);
-
 enum TFontStyle : std::uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = std::uint8_t;
 

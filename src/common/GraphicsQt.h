@@ -1,9 +1,18 @@
 #pragma once
 // Conversions between the class library's colours and fonts and Qt's; needs QtGui.
 #include "common/Graphics.h"
+#include "platform/Colors.h"
 
 #include <QColor>
 #include <QFont>
+
+inline TColor FromQColor(const QColor& color);
+
+// RGB of a colour: a system colour as the desktop draws it (SystemColor), any other unchanged.
+inline TColor ColorToRGB(TColor color)
+{
+    return IsSysColor(color) ? FromQColor(SystemColor(color & 0xFF)) : color;
+}
 
 inline QColor ToQColor(TColor color)
 {

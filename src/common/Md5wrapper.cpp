@@ -2,8 +2,7 @@
 
 #include <QCryptographicHash>
 
-// The digest comes from QtCore, which is always there, so the "digest provider unusable" failure
-// of the Windows build cannot happen here.
+// QtCore always provides MD5, so there is no digest provider that could be missing.
 AnsiString GetMD5Hash(const AnsiString& data)
 {
     static const char hex[] = "0123456789ABCDEF";

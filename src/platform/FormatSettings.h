@@ -9,8 +9,8 @@
 // a Russian locale gives the decimal comma that the operators' machines have. Tests pin a locale
 // with SetFormatLocale.
 //
-// Month names are always Russian and come from our own table, written as Windows writes them
-// (nominative "Январь", short "янв" without a dot); Qt's locale data differs in both case and form.
+// Month names are always Russian and come from our own table (nominative "Январь", short "янв"
+// without a dot); Qt's locale data differs in both case and form.
 
 using Extended = long double;   // the class library's extended-precision float
 

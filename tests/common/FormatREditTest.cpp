@@ -1,7 +1,7 @@
 #include "common/FormatREditClass.h"
 #include "platform/Colors.h"
 #include "platform/TagText.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QMenu>
 #include <QTextBlock>
@@ -254,3 +254,23 @@ TEST_F(FormatREditTest, TypedAndShownTextIsNeverTakenForTags)
     edit->Refresh();
     EXPECT_EQ(edit->Text(), "a" + name + "<i>y</i>");
 }
+
+namespace {
+
+TEST_F(FormatREditTest, NewTextPutsTheCaretInFrontAndTypingGoesOnFromIt)
+{
+    host->show();
+    edit->SetText("<B>ab</B><BR>cd");
+    EXPECT_EQ(edit->SelStart(), 0);
+    EXPECT_EQ(edit->SelLength(), 0);
+    edit->setFocus();
+    QTest::keyClicks(edit, "xy");
+    EXPECT_EQ(edit->Text(), "xyab\ncd");
+    EXPECT_EQ(edit->SelStart(), 2);
+    // Text put in where the caret stands moves it on, as any caret.
+    edit->SetText("<I>long</I> text");
+    edit->InsertText("er", 0);
+    EXPECT_EQ(edit->SelStart(), 2);
+}
+
+} // namespace

@@ -59,17 +59,6 @@ TEST(Graphics, TagColourValues)
     }
 }
 
-TEST(Graphics, SystemColoursResolveToRgb)
-{
-    EXPECT_EQ(ColorToRGB(clRed), clRed);
-    EXPECT_EQ(ColorToRGB(clNone), clNone);
-    EXPECT_EQ(ColorToRGB(clWindow), 0xFFFFFF);
-    EXPECT_EQ(ColorToRGB(clWindowText), 0x000000);
-    EXPECT_EQ(ColorToRGB(clBtnFace), RGBColor(240, 240, 240));
-    EXPECT_EQ(ColorToRGB(clInfoBk), RGBColor(255, 255, 225));
-    EXPECT_EQ(ColorToRGB(SysColor(200)), clBlack);
-}
-
 TEST(Graphics, FontStyles)
 {
     TFont f;

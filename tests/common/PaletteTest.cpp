@@ -6,7 +6,7 @@
 
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QAction>
 #include <QDir>

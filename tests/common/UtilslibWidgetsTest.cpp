@@ -4,7 +4,7 @@
 #include "platform/Components.h"
 #include "platform/ConfigFolder.h"
 #include "platform/Registry.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

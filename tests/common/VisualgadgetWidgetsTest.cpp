@@ -1,7 +1,7 @@
 #include "common/VisualgadgetWidgets.h"
 #include "platform/Components.h"
 #include "platform/Splash.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QComboBox>
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "common/WFormatLabel.h"
 #include "platform/Components.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QFontMetrics>
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 #include "common/StyleTable.h"
 #include "platform/Exception.h"
 #include "platform/Strings.h"
+#include "support/Errors.h"
+#include "support/Text.h"
 
 #include <QStringList>
 
@@ -10,16 +12,12 @@
 
 namespace entitytest {
 
-inline QString U(const char* s) { return QString::fromUtf8(s); }
+using ::U;
 
+// The message of the Exception that f raises.
 inline QString ErrorOf(const std::function<void()>& f)
 {
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("(no error)");
+    return MessageOf(f);
 }
 
 // "text=object" per item.

@@ -9,6 +9,7 @@
 #include "domain/VehicleLite.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
+#include "support/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -197,16 +198,6 @@ class FactoryTest : public ::testing::TestWithParam<TFactoryCase> {
 protected:
     TTblVehicle vehicles;
 };
-
-QString MessageOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
-    return QStringLiteral("<no exception>");
-}
 
 TEST_P(FactoryTest, TextsAndCopies)
 {

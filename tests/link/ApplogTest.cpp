@@ -1,4 +1,6 @@
 #include "link/Applog.h"
+#include "support/Text.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 class TestSink : public TEventLogSink {
 public:
@@ -40,15 +40,6 @@ protected:
     }
     TestSink sink;
 };
-
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
 
 }  // namespace
 
@@ -122,7 +113,7 @@ TEST_F(AppLogTest, BothThreadsReachTheSinkWithTheirSeverity)
 
 TEST_F(AppLogTest, MessageTargetGetsACopyOfEveryEvent)
 {
-    App();
+    TestCoreApp();
     std::vector<std::pair<unsigned, QString>> got;
     TMessageWindow target("log target", [&](TMessage& m) {
         auto* text = reinterpret_cast<char16_t*>(m.LParam);

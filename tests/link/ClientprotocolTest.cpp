@@ -1,6 +1,7 @@
 #include "link/Clientprotocol.h"
 
 #include "common/Gadget.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes StreamBytes(const TRqItem& item) { return item.Stream.Bytes(); }
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 TAnswerBody Body(const Bytes& b) { return TAnswerBody(b.data(), b.size()); }
 

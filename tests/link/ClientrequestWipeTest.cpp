@@ -2,7 +2,7 @@
 // The check replaces the global allocation functions of this test program, so it has a program of its own.
 #include "link/Clientrequest.h"
 
-#include "ScriptPeer.h"
+#include "support/ScriptPeer.h"
 
 #include <gtest/gtest.h>
 

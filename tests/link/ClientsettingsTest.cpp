@@ -3,14 +3,13 @@
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-QString U(const char* s) { return QString::fromUtf8(s); }
 
 // The separator of the operators' machines is the comma; the text must not depend on it.
 class SettingsText : public ::testing::TestWithParam<const char*> {

@@ -1,4 +1,5 @@
 #include "link/Configutils.h"
+#include "support/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <string>
 
 namespace {
-QString U(const char* s) { return QString::fromUtf8(s); }
 }
 
 TEST(DbName, SplitsServerAndFile)

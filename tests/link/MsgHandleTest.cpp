@@ -1,4 +1,7 @@
 #include "link/MsgHandle.h"
+#include "support/TestApp.h"
+
+#include "support/TempConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +13,6 @@
 
 namespace {
 
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 struct Seen {
     int kind;   // 0 changes, 1 lost, 2 show
     int a, b;
@@ -29,9 +23,8 @@ class MsgHandleTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
-        ASSERT_TRUE(runtime.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        TestCoreApp();
+        ASSERT_TRUE(config.IsValid());
         TMsgHandle::OnChangesQueued = [this] { seen.push_back({0, 0, 0}); };
         TMsgHandle::OnLinkLost = [this](int reason, int error) { seen.push_back({1, reason, error}); };
         TMsgHandle::OnShowRunningCopy = [this] { seen.push_back({2, 0, 0}); };
@@ -41,9 +34,8 @@ protected:
         TMsgHandle::OnChangesQueued = nullptr;
         TMsgHandle::OnLinkLost = nullptr;
         TMsgHandle::OnShowRunningCopy = nullptr;
-        qunsetenv("XDG_RUNTIME_DIR");
     }
-    QTemporaryDir runtime;
+    TTempConfig config;
     std::vector<Seen> seen;
 };
 

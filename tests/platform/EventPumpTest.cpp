@@ -1,4 +1,5 @@
 #include "platform/EventPump.h"
+#include "support/TestApp.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -11,14 +12,8 @@
 
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "test";
-char* g_argv[] = {g_arg0, nullptr};
-
 struct QtEnvironment : ::testing::Environment {
-    void SetUp() override { app = new QApplication(g_argc, g_argv); }
-    void TearDown() override { delete app; }
-    QApplication* app = nullptr;
+    void SetUp() override { TestApp(); }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 

@@ -1,29 +1,18 @@
 #include "platform/Autostart.h"
-#include "platform/ConfigFolder.h"
 #include "platform/Registry.h"
+#include "support/TempConfig.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        qputenv(ConfigFolderVariable, (tmp.path() + "/user").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").toUtf8());
-    }
-    void TearDown() override
-    {
-        qunsetenv(ConfigFolderVariable);
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-    QTemporaryDir tmp;
+    void SetUp() override { ASSERT_TRUE(tmp.IsValid()); }
+    TTempConfig tmp;
 };
 
 }  // namespace
@@ -38,7 +27,7 @@ TEST_F(RegistryTest, ValuesSurviveReopenWithTheirTypes)
         reg.WriteString("Empty", QString());
         reg.WriteInteger("count", 7);   // same value, other spelling
     }
-    EXPECT_EQ(TRegistry::StoreFileName(), tmp.path() + "/user/registry.json");
+    EXPECT_EQ(TRegistry::StoreFileName(), tmp.Path() + "/user/registry.json");
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKeyReadOnly("software\\ORVANT\\MirvaleAuto\\system\\"));
     EXPECT_EQ(reg.GetDataType("Count"), TRegDataType::rdInteger);
@@ -83,7 +72,7 @@ TEST_F(RegistryTest, DeleteValueAndExtremeIntegers)
 
 TEST_F(RegistryTest, UnreadableStoreIsLeftAlone)
 {
-    ASSERT_TRUE(QDir().mkpath(tmp.path() + "/user"));
+    ASSERT_TRUE(QDir().mkpath(tmp.Path() + "/user"));
     QFile f(TRegistry::StoreFileName());
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("{not json");
@@ -99,7 +88,7 @@ TEST_F(RegistryTest, AutostartEntryRoundTrip)
     const QString program = QString::fromUtf8("/opt/Мирвале $HOME/bin/\"a\\b\" 100%");
     ASSERT_TRUE(AutostartAccessible());
     ASSERT_TRUE(WriteAutostartEntry("MirvaleAuto", program));
-    EXPECT_EQ(AutostartEntryFile("MirvaleAuto"), tmp.path() + "/xdg/autostart/MirvaleAuto.desktop");
+    EXPECT_EQ(AutostartEntryFile("MirvaleAuto"), tmp.Path() + "/xdg/autostart/MirvaleAuto.desktop");
     EXPECT_EQ(ReadAutostartEntry("MirvaleAuto"), program);
     QFile f(AutostartEntryFile("MirvaleAuto"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,6 +1,6 @@
 #include "platform/Colors.h"
 #include "platform/TreeList.h"
-#include "QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>

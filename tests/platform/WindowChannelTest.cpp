@@ -1,10 +1,11 @@
 #include "platform/WindowChannel.h"
+#include "support/TempConfig.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QTemporaryDir>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -18,24 +19,13 @@
 
 namespace {
 
-QCoreApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 class WindowChannelTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        App();
-        ASSERT_TRUE(tmp.isValid());
-        qputenv("XDG_RUNTIME_DIR", tmp.path().toUtf8());
+        TestCoreApp();
+        ASSERT_TRUE(tmp.IsValid());
     }
-    void TearDown() override { qunsetenv("XDG_RUNTIME_DIR"); }
 
     // Runs the event loop until count messages arrived or the loop has been idle many times.
     void Pump(size_t count)
@@ -45,7 +35,7 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    QTemporaryDir tmp;
+    TTempConfig tmp;
     std::vector<TMessage> got;
 };
 
@@ -57,9 +47,9 @@ TEST_F(WindowChannelTest, OtherProcessMayPostOnlyAcceptedMessages)
     TWindowChannel channel(&window, {0x0E02});
     ASSERT_TRUE(channel.IsListening());
     const QString path = WindowChannelPath("Main Handle");
-    EXPECT_TRUE(path.startsWith(tmp.path() + "/MirvaleAuto/"));
+    EXPECT_TRUE(path.startsWith(tmp.RuntimeFolder() + "/MirvaleAuto/"));
     struct stat st{};
-    ASSERT_EQ(::stat(QFile::encodeName(tmp.path() + "/MirvaleAuto").constData(), &st), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(tmp.RuntimeFolder() + "/MirvaleAuto").constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     EXPECT_TRUE(ProcessWindowExists("Main Handle"));

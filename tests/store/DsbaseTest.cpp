@@ -1,6 +1,7 @@
 #include "TestTables.h"
 
 #include "platform/Cp1251.h"
+#include "support/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +21,6 @@ Bytes StreamBytes(const TStream& s)
 TBufCursor Cur(const Bytes& b)
 {
     return TBufCursor(b.data(), b.size());
-}
-
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 // Little byte builder for hand-written records.

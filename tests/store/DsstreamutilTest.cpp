@@ -1,4 +1,5 @@
 #include "store/Dsstreamutil.h"
+#include "support/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,6 @@ TBufCursor Cur(const Bytes& b)
 Bytes StreamBytes(const TStream& s)
 {
     return Bytes(s.Memory(), s.Memory() + s.Size());
-}
-
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 } // namespace

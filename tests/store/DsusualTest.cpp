@@ -1,6 +1,7 @@
 #include "TestTables.h"
 
 #include "platform/Cp1251.h"
+#include "support/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -21,16 +22,6 @@ using Bytes = std::vector<uint8_t>;
 Bytes StreamBytes(const TStream& s)
 {
     return Bytes(s.Memory(), s.Memory() + s.Size());
-}
-
-std::string ErrorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Exception& e) {
-        return e.what();
-    }
-    return "<no error>";
 }
 
 TDictRec* AddDict(TTbl& tbl, int32_t code, const char* value, int32_t deleted = 0)

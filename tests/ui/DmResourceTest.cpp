@@ -1,7 +1,7 @@
 #include "common/StyleTable.h"
 #include "common/Utilslib.h"
 #include "ui/DmResource.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <gtest/gtest.h>
 

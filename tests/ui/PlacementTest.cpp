@@ -5,14 +5,15 @@
 #include "ui/ControlPlacement.h"
 #include "platform/ConfigFolder.h"
 #include "platform/Registry.h"
-#include "../platform/QtTestApp.h"
+#include "support/TempConfig.h"
+#include "support/TestApp.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHeaderView>
 #include <climits>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -24,8 +25,7 @@ protected:
     void SetUp() override
     {
         TestApp();
-        ASSERT_TRUE(dir.isValid());
-        qputenv(ConfigFolderVariable, dir.path().toUtf8());
+        ASSERT_TRUE(dir.IsValid());
         SetApplicationMainForm(nullptr);
     }
     void TearDown() override { SetApplicationMainForm(nullptr); }
@@ -44,7 +44,7 @@ protected:
         k.WriteInteger(name, v);
     }
 
-    QTemporaryDir dir;
+    TTempConfig dir;
 };
 
 TEST_F(PlacementTest, KeysFollowTheOwnerAndParentChains)
@@ -86,7 +86,7 @@ TEST_F(PlacementTest, FormBoundsAreSavedAndRestoredByName)
     EXPECT_EQ(read(base + "\\FmTest", "Width"), 500);
     EXPECT_EQ(read(base + "\\FmTest", "Height"), 320);
     EXPECT_EQ(read(base + "\\FmTest", "State"), 0);
-    EXPECT_TRUE(TRegistry::StoreFileName().startsWith(dir.path()));
+    EXPECT_TRUE(TRegistry::StoreFileName().startsWith(dir.Folder()));
     EXPECT_TRUE(QFile::exists(TRegistry::StoreFileName()));
 
     TFmBase again(nullptr, "FmTest");
@@ -327,9 +327,8 @@ TEST(PlacementRestartChild, RestoresWhatTheFirstProcessSaved)
 TEST(PlacementRestart, PlacementAndColumnLayoutSurviveARestart)
 {
     TestApp();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    qputenv(ConfigFolderVariable, dir.path().toUtf8());
+    TTempConfig dir;
+    ASSERT_TRUE(dir.IsValid());
     {
         TFmBase form(nullptr, "FmRestart");
         form.move(70, 90);
@@ -343,7 +342,7 @@ TEST(PlacementRestart, PlacementAndColumnLayoutSurviveARestart)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("MIRVALE_RESTART_CHILD", "1");
-    env.insert(ConfigFolderVariable, dir.path());
+    env.insert(ConfigFolderVariable, dir.Folder());
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_filter=PlacementRestartChild.RestoresWhatTheFirstProcessSaved"});

@@ -3,7 +3,9 @@
 #include "link/Clientrequest.h"
 #include "ui/SplashWnd.h"
 
-#include "../link/ScriptPeer.h"
+#include "support/LinkFixture.h"
+#include "support/ScriptPeer.h"
+#include "support/TestApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,14 +15,8 @@
 
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "test";
-char* g_argv[] = {g_arg0, nullptr};
-
 struct QtEnvironment : ::testing::Environment {
-    void SetUp() override { app = new QApplication(g_argc, g_argv); }
-    void TearDown() override { delete app; }
-    QApplication* app = nullptr;
+    void SetUp() override { TestApp(); }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
@@ -40,27 +36,22 @@ void PostClick(QWidget* w)
                                                    Qt::NoButton, Qt::NoModifier));
 }
 
-struct SplashWaitTest : ::testing::Test {
+struct SplashWaitTest : TLinkFixture {
     void SetUp() override
     {
         SplashWnd = new TSplashWnd;
-        TCSocket::Init();
-        TCSocket::Settings() = TLinkSettings{};
+        TLinkFixture::SetUp();
     }
     void TearDown() override
     {
-        TCSocket::SetMode(smOff, nullptr);
-        while (TRqItem* item = TCSocket::PopChangeItem())
-            delete item;
-        TCSocket::DeInit();
+        TLinkFixture::TearDown();
         delete SplashWnd;
         SplashWnd = nullptr;
         QCoreApplication::processEvents();
     }
     void Start(TScriptPeer& peer, TCSocketMode mode)
     {
-        const uint16_t port = peer.Port();
-        TCSocket::SetEndpointSource([port] { return TLinkEndpoint{QStringLiteral("127.0.0.1"), port}; });
+        PointAt(peer.Port());
         ASSERT_TRUE(TCSocket::SetMode(mode, messages.window.Handle()).IsOK());
     }
     TRecordingWindow messages;

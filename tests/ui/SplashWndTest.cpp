@@ -1,4 +1,5 @@
 #include "ui/SplashWnd.h"
+#include "support/TestApp.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -13,14 +14,8 @@
 
 namespace {
 
-int g_argc = 1;
-char g_arg0[] = "test";
-char* g_argv[] = {g_arg0, nullptr};
-
 struct QtEnvironment : ::testing::Environment {
-    void SetUp() override { app = new QApplication(g_argc, g_argv); }
-    void TearDown() override { delete app; }
-    QApplication* app = nullptr;
+    void SetUp() override { TestApp(); }
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 

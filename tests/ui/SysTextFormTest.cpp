@@ -1,15 +1,14 @@
 #include "common/FormatREditClass.h"
 #include "platform/TagText.h"
-#include "platform/ConfigFolder.h"
 #include "platform/Registry.h"
 #include "ui/SysTextForm.h"
-#include "../platform/QtTestApp.h"
+#include "support/TempConfig.h"
+#include "support/TestApp.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -21,8 +20,7 @@ protected:
     void SetUp() override
     {
         TestApp();
-        ASSERT_TRUE(dir.isValid());
-        qputenv(ConfigFolderVariable, dir.path().toUtf8());
+        ASSERT_TRUE(dir.IsValid());
         TFmSysText::SetSoundPlayer([this] { ++sounds; });
         popup = new TFmSysText(nullptr);
         FmSysText = popup;
@@ -48,7 +46,7 @@ protected:
         return w;
     }
 
-    QTemporaryDir dir;
+    TTempConfig dir;
     TFmSysText* popup = nullptr;
     QLineEdit* edit = nullptr;
     QRect screen;
@@ -249,7 +247,19 @@ TEST_F(SysTextFormTest, DestroyingThePopupClearsTheGlobal)
 {
     delete popup;
     EXPECT_EQ(FmSysText, nullptr);
+    EXPECT_EQ(TNoticeHost::Instance(), nullptr);
     popup = nullptr;
+    ShowNotice("Ошибка", IDI_HAND);  // no popup: nothing happens
+}
+
+// Code below the widget layer reaches the popup through the registered host.
+TEST_F(SysTextFormTest, NoticesFromNonVisualCodeReachThePopup)
+{
+    EXPECT_EQ(TNoticeHost::Instance(), popup);
+    ShowNotice("Произошла ошибка при загрузке списка городов", IDI_HAND);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->FREText->Text(), "Произошла ошибка при загрузке списка городов");
+    EXPECT_EQ(sounds, 1);
 }
 
 } // namespace

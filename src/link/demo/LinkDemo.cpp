@@ -5,11 +5,13 @@
 #include "domain/Contract.h"
 #include "domain/Dictionary.h"
 #include "domain/Employee.h"
+#include "domain/Kladr.h"
 #include "domain/OtherInfo.h"
 #include "domain/Vehicle.h"
 #include "link/ClientSocket.h"
 #include "link/Clientrequest.h"
 #include "platform/Cp1251.h"
+#include "platform/Exception.h"
 #include "platform/TextUtils.h"
 
 #include <QCoreApplication>
@@ -144,10 +146,23 @@ int main(int argc, char** argv)
                 << " (" << ms << " мс)" << Qt::endl;
             ok = ok && r.IsOK();
         }
+        // Addresses through the address classifier in ../KLADR/ beside the program's folder.
+        TTblDKladr kladr;
         for (const auto& [code, rec] : vehicles->Records) {
             const auto* v = static_cast<const TVehicle*>(rec);
-            out << "  " << code << "  " << FromCp1251(v->AUTO_REG_NUMBER) << "  " << FromCp1251(v->NAME)
-                << Qt::endl;
+            out << "  " << code << "  " << FromCp1251(v->AUTO_REG_NUMBER) << "  " << FromCp1251(v->NAME);
+            const TTblAddress* addresses = v->GetTblAddress();
+            if (addresses && !addresses->Records.empty()) {
+                const auto* a = static_cast<const TAddressRec*>(addresses->Records.begin()->second);
+                try {
+                    const UnicodeString street = a->STREET_KLADR ? kladr.GetAddress(a->STREET_KLADR, true)
+                                                                 : UnicodeString();
+                    out << "  " << addresses->GetAddrString(a->Code, street);
+                } catch (const Exception& e) {
+                    out << "  " << e.Message();
+                }
+            }
+            out << Qt::endl;
         }
     }
     TCSocket::SetMode(smOff, nullptr);

@@ -1,4 +1,4 @@
-#include "ScriptPeer.h"
+#include "support/ScriptPeer.h"
 
 #include <arpa/inet.h>
 #include <cstring>

@@ -1,9 +1,8 @@
-#pragma once
+#include "support/TestApp.h"
+
 #include <QApplication>
 
-// One application object for all widget tests of an executable; kept to the end on purpose so
-// that no widget outlives it.
-inline QApplication* TestApp()
+QApplication* TestApp()
 {
     static int argc = 1;
     static char arg0[] = "mirvale-test";
