@@ -116,6 +116,7 @@ private:
 // Delegate: style sheet colours, grid lines, the list's cell painter.
 
 namespace {
+int CompareByKeys(const TcxTreeListNode* a, const TcxTreeListNode* b, const std::vector<TcxTreeListColumn*>& keys);
 
 TcxCellPainter& defaultPainter()
 {
@@ -513,6 +514,22 @@ void TcxTreeList::EndCellUpdate()
     rows.swap(cellRows_);
     if (updateLock_ > 0 || columns_.empty())
         return; // the update's reset shows them
+    std::vector<TcxTreeListColumn*> keys;
+    for (auto& c : columns_)
+        if (c->sortOrder_ != soNone)
+            keys.push_back(c.get());
+    if (!appended.empty() && !keys.empty()) {
+        const auto& c = root_->children_;
+        size_t i = c.size();
+        while (i > 0 && c[i - 1].get() != appended.front())
+            --i;
+        for (i = i > 1 ? i - 1 : 1; i < c.size(); ++i) {
+            if (CompareByKeys(c[i - 1].get(), c[i].get(), keys) > 0) {
+                StructureChanged(); // out of order: sorted anew, with the cell changes
+                return;
+            }
+        }
+    }
     if (!appended.empty()) {
         const int first = int(root_->shown_.size());
         model_->beginInsertRows(QModelIndex(), first, first + int(appended.size()) - 1);
@@ -599,6 +616,11 @@ void TcxTreeList::NodeAdded(TcxTreeListNode* n)
     const bool sorted = std::any_of(columns_.begin(), columns_.end(),
                                     [](const auto& c) { return c->sortOrder_ != soNone; });
     TcxTreeListNode* p = n->parent_;
+    if (cellLock_ > 0 && p == root_.get() && n->visible_) {
+        // Shown when the cell update ends; in a sorted list only when they keep its order.
+        cellAppended_.push_back(n);
+        return;
+    }
     if (sorted) {
         StructureChanged();
         return;
@@ -607,10 +629,6 @@ void TcxTreeList::NodeAdded(TcxTreeListNode* n)
     const int row = int(p->shown_.size());
     if (!n->visible_)
         return;
-    if (cellLock_ > 0 && p == root_.get()) {
-        cellAppended_.push_back(n); // shown when the cell update ends
-        return;
-    }
     if (p == root_.get() || inModel(p, root_.get())) {
         const QModelIndex pi = p == root_.get() ? QModelIndex() : IndexOfNode(p);
         model_->beginInsertRows(pi, row, row);
@@ -884,6 +902,28 @@ bool isNumeric(const QVariant& v)
     default:
         return false;
     }
+}
+
+// Order of two nodes by the sort keys, as sorting orders them.
+int CompareByKeys(const TcxTreeListNode* a, const TcxTreeListNode* b, const std::vector<TcxTreeListColumn*>& keys)
+{
+    for (const TcxTreeListColumn* k : keys) {
+        const QVariant x = a->Values(k->Index());
+        const QVariant y = b->Values(k->Index());
+        int c;
+        if (isNumeric(x) && isNumeric(y)) {
+            const double dx = x.toDouble(), dy = y.toDouble();
+            c = dx < dy ? -1 : (dx > dy ? 1 : 0);
+        } else {
+            c = QString::compare(isNumeric(x) ? QString::number(x.toDouble()) : x.toString(),
+                                 isNumeric(y) ? QString::number(y.toDouble()) : y.toString(), Qt::CaseInsensitive);
+        }
+        if (k->SortOrder() == soDescending)
+            c = -c;
+        if (c != 0)
+            return c;
+    }
+    return 0;
 }
 
 } // namespace

@@ -234,20 +234,17 @@ void TFrVehicleProt::OnDataChange(TTblId, TChangeItem item)
     }
     if (fresh.empty())
         return;
-    // Rows appended to an unsorted list reach the view as one insertion, without a reset.
-    const bool sorted = cxEventCode->SortOrder() != soNone;
-    if (sorted)
-        TlVEvents->BeginUpdate();
-    else
-        TlVEvents->BeginCellUpdate();
+    // The new rows reach the view as one insertion; a sorted list is sorted anew only when they
+    // would break its order.
+    TlVEvents->BeginCellUpdate();
     try {
         for (const TEventRec* e : fresh)
             AppendEvent(item.Code, e);
     } catch (...) {
-        sorted ? TlVEvents->EndUpdate() : TlVEvents->EndCellUpdate();
+        TlVEvents->EndCellUpdate();
         throw;
     }
-    sorted ? TlVEvents->EndUpdate() : TlVEvents->EndCellUpdate();
+    TlVEvents->EndCellUpdate();
 }
 
 bool TFrVehicleProt::DrawCell(const TcxCellPaint& c) const

@@ -131,6 +131,23 @@ TEST_F(TreeListTest, BulkDeletionAndCellUpdates)
     EXPECT_EQ(list->VisibleCount(), 6);
     EXPECT_EQ(list->VisibleItems(5)->Texts(name->Index()), "n5");
     EXPECT_EQ(resets, 2);
+
+    // A sorted list takes rows that keep its order as an insertion, and sorts anew for one that does not.
+    code->SetSortOrder(soAscending);
+    const int resorted = resets;
+    list->BeginCellUpdate();
+    add("n6", 10);
+    add("n7", 11);
+    list->EndCellUpdate();
+    EXPECT_EQ(resets, resorted);
+    EXPECT_EQ(list->VisibleItems(7)->Texts(name->Index()), "n7");
+    list->BeginCellUpdate();
+    add("n8", 12);
+    add("early", -1);
+    list->EndCellUpdate();
+    EXPECT_EQ(resets, resorted + 1);
+    EXPECT_EQ(list->VisibleItems(0)->Texts(name->Index()), "early");
+    EXPECT_EQ(list->VisibleItems(9)->Texts(name->Index()), "n8");
 }
 
 TEST_F(TreeListTest, ColumnsMadeOrChangedInAnUpdateKeepTheirLook)
