@@ -35,7 +35,8 @@ bool TMultiReadExclusiveWriteSynchronizer::BeginWrite()
 {
     const auto self = std::this_thread::get_id();
     if (writer_.load(std::memory_order_relaxed) == self) {
-        writeDepth_.fetch_add(1, std::memory_order_relaxed);
+        // Only the writing thread changes the depth while it holds the lock: no locked add needed.
+        writeDepth_.store(writeDepth_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         return true;
     }
     std::unique_lock lock(mutex_);
@@ -58,8 +59,8 @@ void TMultiReadExclusiveWriteSynchronizer::EndWrite()
     const auto self = std::this_thread::get_id();
     if (writer_.load(std::memory_order_relaxed) != self)
         return;
-    if (writeDepth_.load(std::memory_order_relaxed) > 1) {
-        writeDepth_.fetch_sub(1, std::memory_order_relaxed);
+    if (const int depth = writeDepth_.load(std::memory_order_relaxed); depth > 1) {
+        writeDepth_.store(depth - 1, std::memory_order_relaxed);
         return;
     }
     std::lock_guard lock(mutex_);

@@ -123,6 +123,7 @@ size_t TStreamUtil::ReadCodes(const TBufCursor& buf, TCodes* codes, int32_t limi
                 return size;
         }
         codes->clear();
+        codes->reserve(keep);
         for (size_t i = 0; i < keep; ++i, p += 4) {
             int32_t code;
             std::memcpy(&code, p, 4);

@@ -84,7 +84,7 @@ TRec* TTbl::AddNewRec(int32_t code)
 std::unique_ptr<TRec> TTbl::CreateOwnRec(int32_t code)
 {
     std::unique_ptr<TBaseRec> created(CreateRecInstance(code));
-    TRec* rec = dynamic_cast<TRec*>(created.get());
+    TRec* rec = created ? created->AsKeyedRec() : nullptr;
     if (!rec)
         throw Exception("Недопустимая запись таблицы");
     created.release();

@@ -34,7 +34,8 @@ public:
 // Records keyed by code in ascending order; the table owns them.
 class TTbl : public TBaseTbl {
 public:
-    using TRecords = std::map<int32_t, TRec*>;
+    using TRecords = std::map<int32_t, TRec*, std::less<int32_t>,
+                              TRecPoolAllocator<std::pair<const int32_t, TRec*>>>;
 
     explicit TTbl(TTblInfo* info);
     ~TTbl() override;
