@@ -31,14 +31,9 @@ void TMultiReadExclusiveWriteSynchronizer::EndRead()
     }
 }
 
-bool TMultiReadExclusiveWriteSynchronizer::BeginWrite()
+bool TMultiReadExclusiveWriteSynchronizer::BeginFirstWrite()
 {
     const auto self = std::this_thread::get_id();
-    if (writer_.load(std::memory_order_relaxed) == self) {
-        // Only the writing thread changes the depth while it holds the lock: no locked add needed.
-        writeDepth_.store(writeDepth_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-        return true;
-    }
     std::unique_lock lock(mutex_);
     auto othersRead = [&] {
         for (const auto& [id, depth] : readers_)
@@ -54,15 +49,8 @@ bool TMultiReadExclusiveWriteSynchronizer::BeginWrite()
     return true;
 }
 
-void TMultiReadExclusiveWriteSynchronizer::EndWrite()
+void TMultiReadExclusiveWriteSynchronizer::EndLastWrite()
 {
-    const auto self = std::this_thread::get_id();
-    if (writer_.load(std::memory_order_relaxed) != self)
-        return;
-    if (const int depth = writeDepth_.load(std::memory_order_relaxed); depth > 1) {
-        writeDepth_.store(depth - 1, std::memory_order_relaxed);
-        return;
-    }
     std::lock_guard lock(mutex_);
     writeDepth_ = 0;
     writer_ = std::thread::id{};
