@@ -231,6 +231,7 @@ public:
 // Records --------------------------------------------------------------------------------
 
 class TRec;
+class TProtRec;
 
 class TBaseRec {
 public:
@@ -244,8 +245,10 @@ public:
     static void* operator new(size_t, void* place) noexcept { return place; }
     static void operator delete(void*, void*) noexcept {}
 
-    // The record as a keyed-table record, or null (a protocol row): cheaper than a cross cast.
+    // The record as a keyed-table record, or null: cheaper than a cross cast.
     virtual TRec* AsKeyedRec() noexcept { return nullptr; }
+    // The record as a protocol row, or null.
+    virtual TProtRec* AsProtRec() noexcept { return nullptr; }
 
     int32_t Code; // -50 marks a new record awaiting its key
 };
