@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <type_traits>
@@ -78,6 +79,22 @@ public:
     void clear() noexcept { size_ = 0; }
     // Room for n codes without another allocation.
     void reserve(size_t n) { if (n > capacity_) Grow(n); }
+    // Replaces the codes with n little-endian codes at bytes (any alignment, any order, repeats
+    // allowed); the usual ascending list is taken in one copy.
+    void AssignRaw(const void* bytes, size_t n)
+    {
+        clear();
+        reserve(n);
+        int32_t* d = Data();
+        std::memcpy(d, bytes, n * sizeof(int32_t));
+        size_ = uint32_t(n);
+        for (size_t i = 1; i < n; ++i)
+            if (d[i - 1] >= d[i]) {
+                std::sort(d, d + n);
+                size_ = uint32_t(std::unique(d, d + n) - d);
+                break;
+            }
+    }
 
     std::pair<iterator, bool> insert(int32_t code)
     {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <set>
 #include <vector>
@@ -88,6 +89,31 @@ TEST(TCodesTest, BuildsComparesAndSwapsAsASet)
     a.clear();
     EXPECT_TRUE(a.empty());
     EXPECT_EQ(a.find(4), a.end());
+}
+
+// Codes as they come off the wire: any order, repeats, unaligned bytes; the result is the set of them.
+TEST(TCodesTest, AssignRawGivesTheSetOfTheCodes)
+{
+    struct TCase {
+        std::vector<int32_t> wire;
+        std::vector<int32_t> held;
+    };
+    const TCase cases[] = {
+        {{}, {}},
+        {{1, 2, 3}, {1, 2, 3}},
+        {{3, 1, 2}, {1, 2, 3}},
+        {{5, 5, 5}, {5}},
+        {{-7, 100, 9, 9, 1, 2, 3, 4, 5}, {-7, 1, 2, 3, 4, 5, 9, 100}},
+        {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    };
+    for (const TCase& c : cases) {
+        std::vector<char> bytes(1 + 4 * c.wire.size());
+        if (!c.wire.empty())
+            std::memcpy(bytes.data() + 1, c.wire.data(), 4 * c.wire.size());
+        TCodes codes{42, 43, 44, 45, 46, 47};
+        codes.AssignRaw(bytes.data() + 1, c.wire.size());
+        EXPECT_EQ(Items(codes), c.held);
+    }
 }
 
 } // namespace
