@@ -98,7 +98,8 @@ int main(int argc, char** argv)
 {
     const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 15);
-    // "decode" or "update" repeats only that step (for a profiler).
+    // "decode" or "update" repeats only that step (for a profiler); "fresh" decodes into a new table each
+    // round and frees it, as the timed rounds do.
     const std::string only = argc > 3 ? argv[3] : "";
     const int32_t mask = foMain | foComputer;
 
@@ -109,6 +110,13 @@ int main(int argc, char** argv)
     const size_t bytes = size_t(block.Size());
     const double mb = double(bytes) / 1e6;
 
+    if (only == "fresh") {
+        for (int i = 0; i < rounds; ++i) {
+            auto fresh = std::make_unique<TBenchTbl>();
+            fresh->BufToTable(TBufCursor(block.Memory(), bytes), nullptr);
+        }
+        return 0;
+    }
     if (only == "decode" || only == "update") {
         std::vector<std::unique_ptr<TBenchTbl>> tables(size_t(only == "decode" ? rounds : 1));
         for (auto& t : tables)
