@@ -17,5 +17,5 @@ else
     echo "The operator's windows are not built yet: this console run connects, logs in and loads every table."
     # admin's password comes from the demo data file above
     MIRVALE_DEMO_PASSWORD=$(awk '$1=="user" && $2=="admin"{print $3}' testserver/demo-users.txt) \
-        build/src/link/mirvale-linkdemo --port "$PORT" --login admin --workstation ARM1
+        build/src/data/mirvale-linkdemo --port "$PORT" --login admin --workstation ARM1
 fi

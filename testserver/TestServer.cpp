@@ -560,6 +560,104 @@ std::string TTestServer::Command(const std::string& line)
             if (!key)
                 return "ERR no vehicle " + std::to_string(vehicle);
             return "OK " + std::to_string(key);
+        } else if (cmd == "touch") {
+            // touch TABLE CODE: the stored record goes out as a change as it stands
+            int table = 0;
+            int32_t code = 0;
+            if (!(in >> table >> code))
+                return "ERR touch TABLE CODE";
+            bool found = false;
+            WithStore([&](TTsStore& st) { found = st.Get(uint8_t(table), code) != nullptr; });
+            if (!found)
+                return "ERR no record " + std::to_string(table) + " " + std::to_string(code);
+            Change([](TTsStore&) {}, {{uint8_t(table), code}});
+        } else if (cmd == "set") {
+            // set TABLE CODE FIELD VALUE: one own field of a stored record, then the record as a change
+            int table = 0, field = 0;
+            int32_t code = 0;
+            if (!(in >> table >> code >> field))
+                return "ERR set TABLE CODE FIELD VALUE";
+            const std::string value = rest();
+            const TTsTableDef* def = TsTableDef(uint8_t(table));
+            const TTsFieldDef* fd = def ? def->Field(int16_t(field)) : nullptr;
+            if (!fd || fd->type == tsSlave || fd->type == tsCodes || fd->type == tsBinData
+                || field == def->fields.front().id)
+                return "ERR no settable field " + std::to_string(field) + " in table "
+                       + std::to_string(table);
+            TTsValue v;
+            if (fd->type == tsString)
+                v = TTsValue::Text(TsCp(value));
+            else if (fd->type == tsDouble || fd->type == tsDateTime)
+                v = TTsValue::Dbl(std::stod(value), fd->type);
+            else
+                v = TTsValue::Int(std::stoll(value), fd->type);
+            bool found = false;
+            Change([&](TTsStore& st) {
+                if (TTsRecord* r = st.Get(uint8_t(table), code)) {
+                    r->Set(int16_t(field), v);
+                    found = true;
+                }
+            }, {{uint8_t(table), code}});
+            if (!found)
+                return "ERR no record " + std::to_string(table) + " " + std::to_string(code);
+        } else if (cmd == "person") {
+            // person VEHICLE CODE LAST_NAME: a person of the vehicle added or renamed (0: a new key)
+            int32_t vehicle = 0, code = 0;
+            if (!(in >> vehicle >> code))
+                return "ERR person VEHICLE CODE LAST_NAME";
+            const std::string name = TsCp(rest());
+            bool found = false;
+            Change([&](TTsStore& st) {
+                TTsRecord* v = st.Get(tsTVehicle, vehicle);
+                if (!v)
+                    return;
+                found = true;
+                if (code == 0)
+                    code = st.NewKey(tsTPeople);
+                TTsValue* people = v->Find(tsFVehPeople);
+                if (!people) {
+                    TTsValue rows;
+                    rows.type = tsSlave;
+                    v->Set(tsFVehPeople, std::move(rows));
+                    people = v->Find(tsFVehPeople);
+                }
+                auto it = std::find_if(people->rows.begin(), people->rows.end(),
+                                       [&](const TTsRecord& p) { return p.Key() == code; });
+                if (it == people->rows.end()) {
+                    TTsRecord p = TsNewRecord(tsTPeople, code);
+                    it = people->rows.insert(
+                        std::upper_bound(people->rows.begin(), people->rows.end(), code,
+                                         [](int32_t c, const TTsRecord& r) { return c < r.Key(); }),
+                        std::move(p));
+                }
+                it->Set(3002, TTsValue::Text(name));
+            }, {{tsTVehicle, vehicle}});
+            if (!found)
+                return "ERR no vehicle " + std::to_string(vehicle);
+            return "OK " + std::to_string(code);
+        } else if (cmd == "malformed") {
+            // malformed VEHICLE: a vehicle block of two records, the first renaming the vehicle to "Неполный
+            // блок" (not stored), the second carrying the workstations' table id instead of the vehicles'
+            int32_t vehicle = 0;
+            if (!(in >> vehicle))
+                return "ERR malformed VEHICLE";
+            TTsWriter w;
+            w.U8(tsTVehicle);
+            w.I32(2);
+            TTsRecord first = TsNewRecord(tsTVehicle, vehicle);
+            first.Set(tsFVehName, TTsValue::Text(TsCp("Неполный блок")));
+            TsWriteRecord(w, first, tsoOwn);
+            TsWriteRecord(w, TsNewRecord(tsTComputer, vehicle), tsoOwn);
+            QueueRawChange(w.Bytes());
+        } else if (cmd == "unknowntable") {
+            // unknowntable ID: a block of an id that no client table has, with no records
+            int table = 0;
+            if (!(in >> table) || table < 0 || table > 255)
+                return "ERR unknowntable ID";
+            TTsWriter w;
+            w.U8(uint8_t(table));
+            w.I32(0);
+            QueueRawChange(w.Bytes());
         } else if (cmd.empty()) {
             return "OK";
         } else {

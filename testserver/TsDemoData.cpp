@@ -1,4 +1,5 @@
 #include "TsDemoData.h"
+#include "TsDemoKladr.h"
 
 #include "TsDemoObd.h"
 
@@ -402,9 +403,8 @@ void SeedDemoDay(TTsStore& store, int32_t code, int n, TDateTime day)
 
 void TsSeedVehicleSlaves(TTsStore& store)
 {
-    // Streets of Yaroslavl in the address classifier: city 7600000100000, street number, 00.
-    const int64_t kSovetskaya = 7600000100000123LL * 10;
-    const int64_t kMoskovsky = 7600000100000456LL * 10;
+    const int64_t kSovetskaya = kTsDemoStreetSovetskaya;
+    const int64_t kMoskovsky = kTsDemoStreetMoskovsky;
     Address(store, tsTContract, 1, kSovetskaya, "17", "3", 57.6301, 39.8837);
     Person(store, tsTContract, 1, "Олег", "Кузнецов", "Викторович", 4, "79101002030");
     Address(store, tsTContract, 2, kMoskovsky, "104", "", 57.5985, 39.8563);

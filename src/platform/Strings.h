@@ -28,6 +28,8 @@ public:
     // index must lie below Count()
     const UnicodeString& Strings(int index) const { return items_.at(index).text; }
     intptr_t Objects(int index) const { return items_.at(index).object; }
+    // Index of the first item with that text, or -1.
+    int IndexOf(const UnicodeString& text) const;
 
 private:
     struct TItem {

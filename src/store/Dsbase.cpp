@@ -400,3 +400,73 @@ int64_t TBaseTbl::GetRecSize(const TBaseRec* rec) const
     }
     return size;
 }
+
+// Field access by id ----------------------------------------------------------------------
+
+const TFldDef& TBaseTbl::AccessDef(TFldId id, TFldType type, TFldType other) const
+{
+    const TFldDef& def = TblInfo->GetFldDefById(id);
+    if (def.Type != type && (other == 0 || def.Type != other))
+        throw Exception(QStringLiteral("Недопустимый тип поля ") + Num(id));
+    return def;
+}
+
+int32_t TBaseTbl::GetFldStrSize(TFldId id) const
+{
+    return AccessDef(id, ftString).Size;
+}
+
+UnicodeString TBaseTbl::GetFldStr(const TBaseRec* rec, TFldId id) const
+{
+    return FromCp1251(AccessDef(id, ftString).Value<AnsiString>(rec));
+}
+
+int32_t TBaseTbl::GetFldInt(const TBaseRec* rec, TFldId id) const
+{
+    return AccessDef(id, ftInt, ftLink).Value<int32_t>(rec);
+}
+
+int64_t TBaseTbl::GetFldInt64(const TBaseRec* rec, TFldId id) const
+{
+    return AccessDef(id, ftInt64).Value<int64_t>(rec);
+}
+
+TDateTime TBaseTbl::GetFldDateTime(const TBaseRec* rec, TFldId id) const
+{
+    return AccessDef(id, ftDateTime).Value<double>(rec);
+}
+
+TCodes TBaseTbl::GetFldCodeSet(const TBaseRec* rec, TFldId id) const
+{
+    return AccessDef(id, ftCodes).Value<TCodes>(rec);
+}
+
+void TBaseTbl::SetFldStr(TBaseRec* rec, TFldId id, const UnicodeString& value) const
+{
+    const TFldDef& def = AccessDef(id, ftString);
+    // Counted after the conversion, which is what is stored: a character beyond the BMP becomes one "?".
+    AnsiString text = ToCp1251(value);
+    if (int64_t(text.size()) > def.Size)
+        throw Exception(QStringLiteral("Превышена длина строки. Максимальная длина ") + Num(def.Size));
+    def.Value<AnsiString>(rec) = std::move(text);
+}
+
+void TBaseTbl::SetFldInt(TBaseRec* rec, TFldId id, int32_t value) const
+{
+    AccessDef(id, ftInt, ftLink).Value<int32_t>(rec) = value;
+}
+
+void TBaseTbl::SetFldInt64(TBaseRec* rec, TFldId id, int64_t value) const
+{
+    AccessDef(id, ftInt64).Value<int64_t>(rec) = value;
+}
+
+void TBaseTbl::SetFldDateTime(TBaseRec* rec, TFldId id, TDateTime value) const
+{
+    AccessDef(id, ftDateTime).Value<double>(rec) = value;
+}
+
+void TBaseTbl::SetFldCodeSet(TBaseRec* rec, TFldId id, TCodes value) const
+{
+    AccessDef(id, ftCodes).Value<TCodes>(rec) = std::move(value);
+}

@@ -311,12 +311,33 @@ public:
     // Bytes of the record's values (no headers).
     int64_t GetRecSize(const TBaseRec* rec) const;
 
+    // Field access by id, for code that moves values between controls and any table's records. The
+    // record must be of the table's own record class. An id the table does not define raises
+    // "Неизвестное поле " + id, a field of another type "Недопустимый тип поля " + id; setters take no
+    // lock and notify no view.
+    int32_t GetFldStrSize(TFldId id) const;
+    UnicodeString GetFldStr(const TBaseRec* rec, TFldId id) const;
+    int32_t GetFldInt(const TBaseRec* rec, TFldId id) const;        // int32 and link fields
+    int64_t GetFldInt64(const TBaseRec* rec, TFldId id) const;
+    TDateTime GetFldDateTime(const TBaseRec* rec, TFldId id) const;
+    TCodes GetFldCodeSet(const TBaseRec* rec, TFldId id) const;     // a copy
+    // A text longer than the size limit raises "Превышена длина строки. Максимальная длина " + limit.
+    void SetFldStr(TBaseRec* rec, TFldId id, const UnicodeString& value) const;
+    void SetFldInt(TBaseRec* rec, TFldId id, int32_t value) const;
+    void SetFldInt64(TBaseRec* rec, TFldId id, int64_t value) const;
+    void SetFldDateTime(TBaseRec* rec, TFldId id, TDateTime value) const;
+    void SetFldCodeSet(TBaseRec* rec, TFldId id, TCodes value) const;
+
     TTblInfo* TblInfo;
 
 protected:
     // The key check every record factory makes: code 0 raises "Не задан первичный ключ при создании "
     // + recName; a positive code raises the table's highest key when countKey is set.
     void AcceptNewKey(int32_t code, const char* recName, bool countKey);
+
+private:
+    // The definition of a field id of one of the accepted types (a second type 0 accepts one only).
+    const TFldDef& AccessDef(TFldId id, TFldType type, TFldType other = TFldType(0)) const;
 };
 
 template <TFldType T, class R, class M> TFldMember TFldMember::Bind(M R::*member)

@@ -130,10 +130,12 @@ TFmSysText::TFmSysText(QObject* owner)
     connect(this, &TForm::Activated, this, &TFmSysText::FormActivate);
     resize(Panel->size());
     FormCreate();
+    TNoticeHost::Register(this);
 }
 
 TFmSysText::~TFmSysText()
 {
+    TNoticeHost::Unregister(this);
     if (hooked_)
         qApp->removeEventFilter(this);
     Img->clear();

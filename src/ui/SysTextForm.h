@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Notice.h"
 #include "platform/Types.h"
 #include "ui/BaseForm.h"
 
@@ -10,23 +11,16 @@ class QLabel;
 class QTimer;
 class TFormatREdit;
 
-// System icons a notice can show (0 = none).
-constexpr int IDI_APPLICATION = 0x7F00;
-constexpr int IDI_HAND = 0x7F01;
-constexpr int IDI_QUESTION = 0x7F02;
-constexpr int IDI_EXCLAMATION = 0x7F03;
-constexpr int IDI_ASTERISK = 0x7F04;
-
 // The program-wide notification popup: a borderless stay-on-top window with an icon and a tagged
 // text, placed beside the window the operator works in. Any key, click or command closes it;
 // a typed letter or digit still reaches the form the operator works in.
-class TFmSysText : public TFmBase {
+class TFmSysText : public TFmBase, public TNoticeHost {
     Q_OBJECT
 public:
     explicit TFmSysText(QObject* owner = nullptr);
     ~TFmSysText() override;
 
-    void ShowText(const UnicodeString& text, int icon, int countdown, int number, bool noAnchor);
+    void ShowText(const UnicodeString& text, int icon, int countdown, int number, bool noAnchor) override;
     void SetScreenPos();
     void ClearByNum(int number);
 

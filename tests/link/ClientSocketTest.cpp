@@ -1,5 +1,6 @@
 #include "link/ClientSocket.h"
 
+#include "support/LinkFixture.h"
 #include "support/ScriptPeer.h"
 #include "platform/PosixSocket.h"
 
@@ -25,11 +26,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct TPosted {
-    unsigned msg;
-    intptr_t w, l;
-};
-
 // A port on which nobody listens.
 uint16_t ClosedPort()
 {
@@ -44,50 +40,18 @@ uint16_t ClosedPort()
     return ntohs(sa.sin_port);
 }
 
-class LinkTest : public ::testing::Test {
+class LinkTest : public TLinkFixture {
 protected:
     void SetUp() override
     {
-        TCSocket::Init();
-        TCSocket::Settings() = TLinkSettings{};
-        TCSocket::SetPoster([this](TOwnerHandle, unsigned msg, intptr_t w, intptr_t l) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            posted_.push_back({msg, w, l});
-        });
+        TLinkFixture::SetUp();
+        RecordPosted();
     }
-    void TearDown() override
-    {
-        TCSocket::SetMode(smOff, nullptr);
-        while (TRqItem* item = TCSocket::PopChangeItem())
-            delete item;
-        TCSocket::DeInit();
-        TCSocket::SetPoster(nullptr);
-        TCSocket::SetEndpointSource(nullptr);
-        ClearLinkServerName();
-    }
-    void Target(uint16_t port)
-    {
-        TCSocket::SetEndpointSource([port] { return TLinkEndpoint{QStringLiteral("127.0.0.1"), port}; });
-    }
+    static void Target(uint16_t port) { PointAt(port); }
     TSockResult On(TScriptPeer& peer, TCSocketMode mode = smOn)
     {
         Target(peer.Port());
         return TCSocket::SetMode(mode, &owner_);
-    }
-    std::vector<TPosted> Posted()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return posted_;
-    }
-    bool WaitPosted(unsigned msg, int timeoutMs = 5000)
-    {
-        for (int i = 0; i < timeoutMs / 10; ++i) {
-            for (const TPosted& p : Posted())
-                if (p.msg == msg)
-                    return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
     }
     static TSockResult Request(char code, unsigned char expected, const TBytes& body = {})
     {
@@ -116,8 +80,6 @@ protected:
     }
 
     QObject owner_;
-    std::mutex mutex_;
-    std::vector<TPosted> posted_;
 };
 
 TEST_F(LinkTest, UnreachableServerFailsTheStart)
@@ -456,7 +418,7 @@ TEST_F(LinkTest, LossesAnswerTheCallerAndReportTheReason)
     };
     for (const TLossCase& c : cases) {
         TCSocket::Settings().AnswerTimeoutMs = 300;
-        posted_.clear();
+        ClearPosted();
         TScriptPeer peer([&c](const TFrame& f) { return f.code == 16 ? c.reply : TScriptPeer::Default(f); });
         ASSERT_TRUE(On(peer).IsOK()) << c.name;
         const TSockResult r = Request(16, 0x90, {20});

@@ -9,6 +9,7 @@
 #include "support/ScriptPeer.h"
 
 #include "support/Hex.h"
+#include "support/LinkFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -51,27 +52,24 @@ public:
     std::vector<UnicodeString> shown;
 };
 
-class TableRequestTest : public ::testing::Test {
+class TableRequestTest : public TLinkFixture {
 protected:
     void SetUp() override
     {
-        TCSocket::Init();
-        TCSocket::Settings() = TLinkSettings{};
-        TCSocket::SetPoster([](TOwnerHandle, unsigned, intptr_t, intptr_t) {});
+        TLinkFixture::SetUp();
+        RecordPosted();
         TProgressHost::Register(&host_);
         peer_ = std::make_unique<TScriptPeer>([this](const TFrame& f) {
             if (f.code == 2)
                 return TScriptPeer::Default(f);
             return TReply{TScriptPeer::Answer(answerCode_, f.seq, answer_)};
         });
-        const uint16_t port = peer_->Port();
-        TCSocket::SetEndpointSource([port] { return TLinkEndpoint{QStringLiteral("127.0.0.1"), port}; });
+        PointAt(peer_->Port());
         ASSERT_TRUE(TCSocket::SetMode(smOn, reinterpret_cast<TOwnerHandle>(this)).IsOK());
     }
     void TearDown() override
     {
-        TCSocket::SetMode(smOff, nullptr);
-        TCSocket::DeInit();
+        TLinkFixture::TearDown();
         TProgressHost::Unregister(&host_);
         peer_.reset();
     }

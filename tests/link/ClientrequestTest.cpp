@@ -4,6 +4,7 @@
 #include "platform/Splash.h"
 
 #include "support/Hex.h"
+#include "support/LinkFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,24 +16,16 @@ namespace {
 
 TBytes Ascii(const char* text) { return TBytes(text, text + std::strlen(text)); }
 
-class RequestTest : public ::testing::Test {
+class RequestTest : public TLinkFixture {
 protected:
     void SetUp() override
     {
-        TCSocket::Init();
-        TCSocket::Settings() = TLinkSettings{};
-        TCSocket::SetPoster([](TOwnerHandle, unsigned, intptr_t, intptr_t) {});
-    }
-    void TearDown() override
-    {
-        TCSocket::SetMode(smOff, nullptr);
-        TCSocket::DeInit();
-        TCSocket::SetPoster(nullptr);
+        TLinkFixture::SetUp();
+        RecordPosted();
     }
     void Start(TScriptPeer& peer)
     {
-        const uint16_t port = peer.Port();
-        TCSocket::SetEndpointSource([port] { return TLinkEndpoint{QStringLiteral("127.0.0.1"), port}; });
+        PointAt(peer.Port());
         ASSERT_TRUE(TCSocket::SetMode(smOn, reinterpret_cast<TOwnerHandle>(this)).IsOK());
     }
     // The last frame with the given code, its sequence number zeroed.

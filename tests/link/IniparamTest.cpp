@@ -5,6 +5,8 @@
 #include "platform/ConfigFolder.h"
 #include "support/Text.h"
 
+#include "support/TempConfig.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,11 +20,9 @@ class IniParamTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        folder = tmp.path() + "/cfg/Orvant/MirvaleAuto";
-        qputenv(ConfigFolderVariable, folder.toUtf8());
+        ASSERT_TRUE(config.IsValid());
+        folder = config.Folder();
     }
-    void TearDown() override { qunsetenv(ConfigFolderVariable); }
 
     QString ReadFile() const
     {
@@ -36,7 +36,7 @@ protected:
         f.write(text);
     }
 
-    QTemporaryDir tmp;
+    TTempConfig config{QStringLiteral("cfg/Orvant/MirvaleAuto")};
     QString folder;
 };
 
@@ -160,7 +160,7 @@ TEST_F(IniParamTest, FileThatCannotBeCreatedRaisesWithItsName)
 
 TEST_F(IniParamTest, FolderThatIsAFileRaisesWithItsName)
 {
-    ASSERT_TRUE(QDir().mkpath(tmp.path() + "/cfg/Orvant"));
+    ASSERT_TRUE(QDir().mkpath(config.Path() + "/cfg/Orvant"));
     QFile block(folder);
     ASSERT_TRUE(block.open(QIODevice::WriteOnly));
     block.close();
@@ -189,16 +189,14 @@ TEST_F(IniParamTest, NoLinkTextNamesTheServerOfTheParameterFile)
 TEST_F(IniParamTest, DefaultFolderIsTheUsersOwn)
 {
     qunsetenv(ConfigFolderVariable);
-    qputenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").toUtf8());
     {
         TIniParam p;
-        EXPECT_EQ(p.Folder, tmp.path() + "/xdg/Orvant/MirvaleAuto");
+        EXPECT_EQ(p.Folder, config.Path() + "/xdg/Orvant/MirvaleAuto");
         p.Load(tpClient);
-        EXPECT_EQ(p.GetFileName(), tmp.path() + "/xdg/Orvant/MirvaleAuto/MirvaleAuto.ini");
+        EXPECT_EQ(p.GetFileName(), config.Path() + "/xdg/Orvant/MirvaleAuto/MirvaleAuto.ini");
         EXPECT_TRUE(QFile::exists(p.GetFileName()));
-        EXPECT_EQ(Mode(tmp.path() + "/xdg/Orvant"), 0700u);
+        EXPECT_EQ(Mode(config.Path() + "/xdg/Orvant"), 0700u);
         EXPECT_EQ(Mode(p.Folder), 0700u);
         EXPECT_EQ(Mode(p.GetFileName()), 0600u);
     }
-    qunsetenv("XDG_CONFIG_HOME");
 }

@@ -7,6 +7,7 @@
 #include "TsFaults.h"
 
 #include "support/Hex.h"
+#include "support/LinkFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,25 +22,16 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-class ServerLinkTest : public ::testing::Test {
+class ServerLinkTest : public TLinkFixture {
 protected:
     void SetUp() override
     {
-        TCSocket::Init();
-        TCSocket::Settings() = TLinkSettings{};
-        TCSocket::SetPoster([this](TOwnerHandle, unsigned msg, intptr_t w, intptr_t l) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            posted_.push_back({msg, w, l});
-        });
+        TLinkFixture::SetUp();
+        RecordPosted();
     }
     void TearDown() override
     {
-        TCSocket::SetMode(smOff, nullptr);
-        while (TRqItem* item = TCSocket::PopChangeItem())
-            delete item;
-        TCSocket::DeInit();
-        TCSocket::SetPoster(nullptr);
-        TCSocket::SetEndpointSource(nullptr);
+        TLinkFixture::TearDown();
         if (server_)
             server_->Stop();
     }
@@ -56,7 +48,7 @@ protected:
         std::string error;
         ASSERT_TRUE(server_->Start(&error)) << error;
         const uint16_t port = server_->Port();
-        TCSocket::SetEndpointSource([port] { return TLinkEndpoint{QStringLiteral("127.0.0.1"), port}; });
+        PointAt(port);
     }
     TSockResult On(TCSocketMode mode = smOn) { return TCSocket::SetMode(mode, reinterpret_cast<TOwnerHandle>(this)); }
     void LogIn()
@@ -77,21 +69,6 @@ protected:
             answer->assign(item->AnsData, item->AnsData + item->AnsLength);
         return r;
     }
-    std::vector<std::array<intptr_t, 3>> Posted()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return posted_;
-    }
-    bool WaitPosted(unsigned msg)
-    {
-        for (int i = 0; i < 500; ++i) {
-            for (const auto& p : Posted())
-                if (unsigned(p[0]) == msg)
-                    return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
     std::vector<TTsFrame> FramesWithout(uint8_t code)
     {
         std::vector<TTsFrame> out;
@@ -102,8 +79,6 @@ protected:
     }
 
     std::unique_ptr<TTestServer> server_;
-    std::mutex mutex_;
-    std::vector<std::array<intptr_t, 3>> posted_;
 };
 
 TEST_F(ServerLinkTest, DocumentedConversationByteForByte)
@@ -202,7 +177,7 @@ TEST_F(ServerLinkTest, LossesReachTheOwnerWithTheirReason)
     };
     for (const TLossCase& c : cases) {
         TCSocket::Settings().AnswerTimeoutMs = 300;
-        posted_.clear();
+        ClearPosted();
         Serve();
         ASSERT_TRUE(On().IsOK()) << c.name;
         LogIn();
@@ -214,8 +189,8 @@ TEST_F(ServerLinkTest, LossesReachTheOwnerWithTheirReason)
             server_->CloseSessions();
         }
         ASSERT_TRUE(WaitPosted(WM_LINK_LOST)) << c.name;
-        EXPECT_EQ(Posted()[0][1], c.reason) << c.name;
-        EXPECT_EQ(Posted()[0][2], 0) << c.name;
+        EXPECT_EQ(Posted()[0].w, c.reason) << c.name;
+        EXPECT_EQ(Posted()[0].l, 0) << c.name;
         EXPECT_EQ(TCRequest::RequestNewKey(TTblId(30), key).Type, rtNoLink) << c.name;
         TCSocket::SetMode(smOff, nullptr);
         server_->Stop();

@@ -1,6 +1,8 @@
 #include "link/MsgHandle.h"
 #include "support/TestApp.h"
 
+#include "support/TempConfig.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -22,8 +24,7 @@ protected:
     void SetUp() override
     {
         TestCoreApp();
-        ASSERT_TRUE(runtime.isValid());
-        qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+        ASSERT_TRUE(config.IsValid());
         TMsgHandle::OnChangesQueued = [this] { seen.push_back({0, 0, 0}); };
         TMsgHandle::OnLinkLost = [this](int reason, int error) { seen.push_back({1, reason, error}); };
         TMsgHandle::OnShowRunningCopy = [this] { seen.push_back({2, 0, 0}); };
@@ -33,9 +34,8 @@ protected:
         TMsgHandle::OnChangesQueued = nullptr;
         TMsgHandle::OnLinkLost = nullptr;
         TMsgHandle::OnShowRunningCopy = nullptr;
-        qunsetenv("XDG_RUNTIME_DIR");
     }
-    QTemporaryDir runtime;
+    TTempConfig config;
     std::vector<Seen> seen;
 };
 

@@ -6,6 +6,8 @@
 #include "platform/Registry.h"
 #include "support/Text.h"
 
+#include "support/TempConfig.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -17,18 +19,8 @@ namespace {
 
 class RegUtilsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        qputenv(ConfigFolderVariable, (tmp.path() + "/user").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").toUtf8());
-    }
-    void TearDown() override
-    {
-        qunsetenv(ConfigFolderVariable);
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-    QTemporaryDir tmp;
+    void SetUp() override { ASSERT_TRUE(config.IsValid()); }
+    TTempConfig config;
 };
 
 }  // namespace
@@ -64,7 +56,7 @@ TEST_F(RegUtilsTest, TypedValuesByDefaultAndByType)
 
 TEST_F(RegUtilsTest, StoreOutOfReachMakesWritersSilentAndReadersDefault)
 {
-    QFile block(tmp.path() + "/user");   // a file where the folder should be
+    QFile block(config.Path() + "/user");   // a file where the folder should be
     ASSERT_TRUE(block.open(QIODevice::WriteOnly));
     block.close();
     EXPECT_NO_THROW(WriteRegInt("S", "V", 1));
@@ -89,16 +81,16 @@ TEST_F(RegUtilsTest, AutoRunEntryStartsOwnExecutable)
     SetAutoRun(true);
     EXPECT_EQ(ReadAutostartEntry(AutoRunValueName), OwnExecutablePath());
     EXPECT_FALSE(OwnExecutablePath().isEmpty());
-    EXPECT_TRUE(QFile::exists(tmp.path() + "/xdg/autostart/MirvaleAuto.desktop"));
+    EXPECT_TRUE(QFile::exists(config.Path() + "/xdg/autostart/MirvaleAuto.desktop"));
     SetAutoRun(false);
-    EXPECT_FALSE(QFile::exists(tmp.path() + "/xdg/autostart/MirvaleAuto.desktop"));
+    EXPECT_FALSE(QFile::exists(config.Path() + "/xdg/autostart/MirvaleAuto.desktop"));
     EXPECT_NO_THROW(SetAutoRun(false));
 }
 
 TEST_F(RegUtilsTest, AutoRunRefusedWhenFolderOutOfReach)
 {
-    ASSERT_TRUE(QDir().mkpath(tmp.path() + "/xdg"));
-    QFile block(tmp.path() + "/xdg/autostart");
+    ASSERT_TRUE(QDir().mkpath(config.Path() + "/xdg"));
+    QFile block(config.Path() + "/xdg/autostart");
     ASSERT_TRUE(block.open(QIODevice::WriteOnly));
     block.close();
     EXPECT_EQ(CheckAutoRunAccess(), U("Доступ к реестру отсутствует, параметры автозагрузки изменить нельзя"));

@@ -19,13 +19,14 @@ void TLinkFixture::TearDown()
     TCSocket::DeInit();
     TCSocket::SetPoster(nullptr);
     TCSocket::SetEndpointSource(nullptr);
+    ClearLinkServerName();
 }
 
 void TLinkFixture::RecordPosted()
 {
     TCSocket::SetPoster([this](TOwnerHandle, unsigned msg, intptr_t w, intptr_t l) {
         std::lock_guard lock(mutex_);
-        posted_.push_back({intptr_t(msg), w, l});
+        posted_.push_back({msg, w, l});
     });
 }
 
@@ -35,11 +36,17 @@ std::vector<TLinkFixture::TPosted> TLinkFixture::Posted()
     return posted_;
 }
 
-bool TLinkFixture::WaitPosted(unsigned msg)
+void TLinkFixture::ClearPosted()
 {
-    for (int i = 0; i < 500; ++i) {
+    std::lock_guard lock(mutex_);
+    posted_.clear();
+}
+
+bool TLinkFixture::WaitPosted(unsigned msg, int timeoutMs)
+{
+    for (int i = 0; i < timeoutMs / 10; ++i) {
         for (const TPosted& p : Posted())
-            if (unsigned(p[0]) == msg)
+            if (p.msg == msg)
                 return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

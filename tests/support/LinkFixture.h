@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -16,7 +15,10 @@
 // change items freed, its poster and endpoint source reset and the link ended.
 class TLinkFixture : public ::testing::Test {
 protected:
-    using TPosted = std::array<intptr_t, 3>;  // message, wParam, lParam
+    struct TPosted {
+        unsigned msg;
+        intptr_t w, l;
+    };
 
     void SetUp() override;
     void TearDown() override;
@@ -24,8 +26,9 @@ protected:
     // Records what the link posts instead of posting it.
     void RecordPosted();
     std::vector<TPosted> Posted();
+    void ClearPosted();
     // Waits (bounded) until the message was posted.
-    bool WaitPosted(unsigned msg);
+    bool WaitPosted(unsigned msg, int timeoutMs = 5000);
     // Points the link at a loopback port.
     static void PointAt(uint16_t port);
 

@@ -247,7 +247,19 @@ TEST_F(SysTextFormTest, DestroyingThePopupClearsTheGlobal)
 {
     delete popup;
     EXPECT_EQ(FmSysText, nullptr);
+    EXPECT_EQ(TNoticeHost::Instance(), nullptr);
     popup = nullptr;
+    ShowNotice("Ошибка", IDI_HAND);  // no popup: nothing happens
+}
+
+// Code below the widget layer reaches the popup through the registered host.
+TEST_F(SysTextFormTest, NoticesFromNonVisualCodeReachThePopup)
+{
+    EXPECT_EQ(TNoticeHost::Instance(), popup);
+    ShowNotice("Произошла ошибка при загрузке списка городов", IDI_HAND);
+    EXPECT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->FREText->Text(), "Произошла ошибка при загрузке списка городов");
+    EXPECT_EQ(sounds, 1);
 }
 
 } // namespace

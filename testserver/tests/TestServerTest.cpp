@@ -672,6 +672,24 @@ TEST_F(TestServerTest, ControlCommands)
     EXPECT_TRUE(again->ReadAll().empty());
 }
 
+TEST_F(TestServerTest, ControlCommandsThatInjectBrokenPackets)
+{
+    auto arm1 = Admin();
+    LoadTable(*arm1, tsTVehicle);
+    EXPECT_EQ(server->Command("unknowntable 99"), "OK");
+    EXPECT_EQ(TsHex(arm1->Call(17).body), "63 00 00 00 00");
+    EXPECT_EQ(server->Command("malformed 41"), "OK");
+    // Two vehicle records: 41 named "Неполный блок", then one that starts with table id 21.
+    EXPECT_EQ(TsHex(arm1->Call(17).body),
+              "14 02 00 00 00 14 02 00 D0 07 01 29 00 00 00 D2 07 04 0D 00 00 00 CD E5 EF EE EB ED FB E9 20 "
+              "E1 EB EE EA 15 01 00 34 08 01 29 00 00 00");
+    // Nothing of it was stored, so nothing more goes out.
+    EXPECT_EQ(arm1->Call(17).code, 0x91);
+    for (const char* bad : {"touch 20 999", "set 20 41 2051 x", "set 20 41 2000 5", "set 99 1 1 x",
+                            "set 20 999 2002 x", "person 999 0 X", "unknowntable 300", "malformed", "touch"})
+        EXPECT_EQ(server->Command(bad).substr(0, 3), "ERR") << bad;
+}
+
 TEST_F(TestServerTest, UpdatesMergeAndKeepValuesUnique)
 {
     auto arm1 = Admin("ARM1");

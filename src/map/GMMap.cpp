@@ -1,0 +1,498 @@
+#include "map/GMMap.h"
+
+#include "link/Regutils.h"
+#include "platform/Exception.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+const UnicodeString DefaultTileUrl = QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png");
+
+namespace {
+
+const UnicodeString MapSection = QStringLiteral("Map");
+
+bool IsUsableTemplate(const UnicodeString& url)
+{
+    const bool web = url.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) ||
+                     url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive);
+    return web && url.contains(QLatin1String("{z}")) && url.contains(QLatin1String("{x}")) &&
+           url.contains(QLatin1String("{y}"));
+}
+
+bool ReadFinite(const QJsonObject& o, const char* name, double& out)
+{
+    const QJsonValue v = o.value(QLatin1String(name));
+    if (!v.isDouble() || !std::isfinite(v.toDouble()))
+        return false;
+    out = v.toDouble();
+    return true;
+}
+
+bool ReadInt(const QJsonObject& o, const char* name, qint64 lo, qint64 hi, qint64& out)
+{
+    double d = 0;
+    if (!ReadFinite(o, name, d) || d != std::floor(d) || d < double(lo) || d > double(hi))
+        return false;
+    out = qint64(d);
+    return true;
+}
+
+bool ReadLatLng(const QJsonObject& o, TLatLng& out)
+{
+    double lat = 0, lng = 0;
+    if (!ReadFinite(o, "lat", lat) || !ReadFinite(o, "lng", lng) || std::fabs(lat) > 90 || std::fabs(lng) > 1e4)
+        return false;
+    out = {lat, lng};
+    return true;
+}
+
+} // namespace
+
+std::vector<TTileLayer> ReadTileLayers()
+{
+    static const struct {
+        TMapTypeId type;
+        const char* name;
+    } values[] = {{mtHYBRID, "TileUrlHybrid"},
+                  {mtROADMAP, "TileUrlRoadmap"},
+                  {mtSATELLITE, "TileUrlSatellite"},
+                  {mtTERRAIN, "TileUrlTerrain"}};
+    const UnicodeString attribution =
+        ReadRegStr(MapSection, QStringLiteral("TileAttribution"), QStringLiteral("© OpenStreetMap contributors"));
+    std::vector<TTileLayer> layers;
+    for (const auto& v : values) {
+        const UnicodeString url = ReadRegStr(MapSection, QLatin1String(v.name),
+                                             v.type == mtROADMAP ? DefaultTileUrl : UnicodeString());
+        if (IsUsableTemplate(url))
+            layers.push_back({v.type, url, attribution, 19});
+    }
+    return layers;
+}
+
+bool TLatLngBounds::Contains(const TLatLng& p) const
+{
+    return Valid && p.Lat >= SW.Lat && p.Lat <= NE.Lat && p.Lng >= SW.Lng && p.Lng <= NE.Lng;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int TLinkedComponent::Index() const
+{
+    return collection_ ? collection_->IndexOf(this) : -1;
+}
+
+bool TLinkedComponent::SendSelf(bool positionOnly)
+{
+    return collection_ && collection_->SendItem(this, positionOnly);
+}
+
+TGMCollectionBase::TGMCollectionBase(const QString& pageFunction, const QString& kind)
+    : function_(pageFunction), kind_(kind)
+{
+}
+
+TGMCollectionBase::~TGMCollectionBase()
+{
+    SetMap(nullptr);
+}
+
+void TGMCollectionBase::SetMap(TCustomGMMap* map)
+{
+    if (map == map_)
+        return;
+    if (map_) {
+        if (CanSend())
+            map_->Exec(QStringLiteral("DeleteObjects"), QJsonObject{{"List", listId_}});
+        map_->Unlink(this);
+    }
+    map_ = map;
+    listId_ = -1;
+    Unsynced();
+    if (map_) {
+        listId_ = map_->Link(this);
+        SendAll();
+    }
+}
+
+bool TGMCollectionBase::CanSend() const
+{
+    return map_ && autoUpdate_ && map_->PageLoaded();
+}
+
+int TGMCollectionBase::IndexOf(const TLinkedComponent* item) const
+{
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == item)
+            return int(i);
+    return -1;
+}
+
+TLinkedComponent* TGMCollectionBase::AddItem(std::unique_ptr<TLinkedComponent> item)
+{
+    item->collection_ = this;
+    item->key_ = map_ ? map_->NewKey() : 0;
+    if (!item->key_) {
+        // Keys of a collection without a map only have to be unique within it.
+        static quint64 unlinked = quint64(1) << 52;
+        item->key_ = ++unlinked;
+    }
+    TLinkedComponent* raw = item.get();
+    byKey_.insert(raw->key_, raw);
+    items_.push_back(std::move(item));
+    return raw;
+}
+
+TLinkedComponent* TGMCollectionBase::ItemAt(int index) const
+{
+    if (index < 0 || index >= Count())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+    return items_[size_t(index)].get();
+}
+
+void TGMCollectionBase::Delete(int index)
+{
+    TLinkedComponent* item = ItemAt(index);
+    if (CanSend()) {
+        map_->Exec(QStringLiteral("DeleteObject"), QJsonObject{{"List", listId_}, {"Key", double(item->key_)}});
+    } else if (synced_) {
+        dirty_.remove(item->key_);
+        deleted_.push_back(item->key_);
+    }
+    byKey_.remove(item->key_);
+    items_.erase(items_.begin() + index);
+}
+
+void TGMCollectionBase::Clear()
+{
+    if (CanSend())
+        map_->Exec(QStringLiteral("DeleteObjects"), QJsonObject{{"List", listId_}});
+    else
+        Unsynced();
+    byKey_.clear();
+    items_.clear();
+}
+
+void TGMCollectionBase::SetAutoUpdate(bool value)
+{
+    if (value == autoUpdate_)
+        return;
+    autoUpdate_ = value;
+    if (value)
+        SendChanges();
+}
+
+void TGMCollectionBase::Unsynced()
+{
+    synced_ = false;
+    dirty_.clear();
+    deleted_.clear();
+}
+
+void TGMCollectionBase::NoteChange(const TLinkedComponent* item, bool positionOnly)
+{
+    if (!synced_)
+        return;
+    auto it = dirty_.find(item->key_);
+    if (it == dirty_.end())
+        dirty_.insert(item->key_, !positionOnly);
+    else if (!positionOnly)
+        it.value() = true;
+}
+
+bool TGMCollectionBase::SendChanges()
+{
+    if (!CanSend())
+        return false;
+    if (!synced_)
+        return SendAll();
+    QJsonArray items;
+    QJsonArray moves;
+    TLatLng pos;
+    for (const auto& item : items_) {
+        auto it = dirty_.constFind(item->key_);
+        if (it == dirty_.cend())
+            continue;
+        if (!it.value() && PositionOf(*item, pos)) {
+            moves.append(double(item->key_));
+            moves.append(map_->RoundCoord(pos.Lat));
+            moves.append(map_->RoundCoord(pos.Lng));
+            continue;
+        }
+        QJsonObject p = Payload(*item, true);
+        p.insert(QStringLiteral("Key"), double(item->key_));
+        items.append(p);
+    }
+    QJsonArray deleted;
+    for (quint64 key : deleted_)
+        deleted.append(double(key));
+    dirty_.clear();
+    deleted_.clear();
+    if (items.isEmpty() && moves.isEmpty() && deleted.isEmpty())
+        return true;
+    return map_->Exec(QStringLiteral("UpdateObjects"), QJsonObject{{"List", listId_}, {"Kind", kind_},
+                                                                   {"Items", items}, {"Moves", moves},
+                                                                   {"Deleted", deleted}});
+}
+
+bool TGMCollectionBase::SendItem(TLinkedComponent* item, bool positionOnly)
+{
+    if (!CanSend()) {
+        NoteChange(item, positionOnly);
+        return false;
+    }
+    QJsonObject p = Payload(*item, false);
+    p.insert(QStringLiteral("List"), listId_);
+    p.insert(QStringLiteral("Key"), double(item->key_));
+    return map_->Exec(function_, p);
+}
+
+bool TGMCollectionBase::SendAll()
+{
+    if (!CanSend())
+        return false;
+    QJsonArray items;
+    for (const auto& item : items_) {
+        QJsonObject p = Payload(*item, true);
+        p.insert(QStringLiteral("Key"), double(item->key_));
+        items.append(p);
+    }
+    map_->Exec(QStringLiteral("SyncObjects"),
+               QJsonObject{{"List", listId_}, {"Kind", kind_}, {"Items", items}});
+    Unsynced();
+    synced_ = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TCustomGMMap::TCustomGMMap() : TileLayers(ReadTileLayers()) {}
+
+TCustomGMMap::~TCustomGMMap()
+{
+    if (page_)
+        page_->SetEvents(nullptr);
+    for (TGMCollectionBase* c : linked_) {
+        c->map_ = nullptr;
+        c->listId_ = -1;
+    }
+}
+
+void TCustomGMMap::SetWebBrowser(IMapPage* page)
+{
+    if (page_ == page)
+        return;
+    if (page_)
+        page_->SetEvents(nullptr);
+    page_ = page;
+    PageLoadStarted();
+    if (page_) {
+        page_->SetEvents(this);
+        if (active_)
+            page_->LoadPage();
+    }
+}
+
+void TCustomGMMap::SetActive(bool value)
+{
+    if (value == active_)
+        return;
+    active_ = value;
+    PageLoadStarted();
+    hasPendingZoom_ = false;
+    if (!page_)
+        return;
+    if (value)
+        page_->LoadPage();
+    else
+        page_->UnloadPage();
+}
+
+bool TCustomGMMap::Exec(const QString& function, const QJsonValue& args)
+{
+    if (!PageLoaded() || !page_ || !page_->IsPageReady())
+        return false;
+    page_->Post(function, args);
+    return true;
+}
+
+double TCustomGMMap::RoundCoord(double value) const
+{
+    const double scale = std::pow(10.0, std::clamp(Precision, 0, 15));
+    return std::round(value * scale) / scale;
+}
+
+void TCustomGMMap::SetZoom(int zoom)
+{
+    zoom_ = zoom;
+    Exec(QStringLiteral("SetZoom"), QJsonObject{{"Zoom", zoom}});
+}
+
+void TCustomGMMap::SetMapType(TMapTypeId type)
+{
+    mapType_ = type;
+    Exec(QStringLiteral("SetMapType"), QJsonObject{{"MapType", int(type)}});
+}
+
+void TCustomGMMap::ZoomToPoints(const std::vector<TLatLng>& points, int maxZoom)
+{
+    QJsonArray list;
+    for (const TLatLng& p : points)
+        list.append(QJsonArray{RoundCoord(p.Lat), RoundCoord(p.Lng)});
+    const QJsonArray args{list, maxZoom};
+    if (maxZoom != -1)
+        needChangeMaxZoom_ = true;
+    if (Exec(QStringLiteral("MapZoomToPoints"), args))
+        return;
+    if (active_) {
+        hasPendingZoom_ = true;
+        pendingZoom_ = args;
+    }
+}
+
+bool TCustomGMMap::Ping(int token, bool afterDrawing)
+{
+    return Exec(QStringLiteral("Ping"), QJsonObject{{"Token", token}, {"Frame", afterDrawing}});
+}
+
+void TCustomGMMap::SetRealMaxZoom(int maxZoom)
+{
+    Exec(QStringLiteral("SetRealMaxZoom"), QJsonArray{maxZoom});
+}
+
+QJsonObject TCustomGMMap::InitArgs() const
+{
+    static const char* names[] = {"Гибрид", "Карта", "Спутник", "Рельеф"};
+    QJsonArray tiles;
+    for (const TTileLayer& t : TileLayers) {
+        if (!IsUsableTemplate(t.Url))
+            continue;
+        tiles.append(QJsonObject{{"MapType", int(t.MapType)},
+                                 {"Name", QString::fromUtf8(names[int(t.MapType) & 3])},
+                                 {"Url", t.Url},
+                                 {"Attribution", t.Attribution},
+                                 {"MaxZoom", t.MaxZoom}});
+    }
+    return QJsonObject{{"Lat", RoundCoord(RequiredCenter.Lat)}, {"Lng", RoundCoord(RequiredCenter.Lng)},
+                       {"Zoom", zoom_}, {"MapType", int(mapType_)},
+                       {"Background", BackgroundColor}, {"Tiles", tiles}};
+}
+
+int TCustomGMMap::Link(TGMCollectionBase* collection)
+{
+    linked_.push_back(collection);
+    return ++lastListId_;
+}
+
+void TCustomGMMap::Unlink(TGMCollectionBase* collection)
+{
+    linked_.erase(std::remove(linked_.begin(), linked_.end(), collection), linked_.end());
+}
+
+void TCustomGMMap::PageLoadStarted()
+{
+    pageReady_ = false;
+    for (TGMCollectionBase* c : linked_)
+        c->Unsynced();
+}
+
+void TCustomGMMap::PageDestroyed()
+{
+    PageLoadStarted();
+    page_ = nullptr;
+}
+
+void TCustomGMMap::PageReady()
+{
+    if (!active_ || !page_)
+        return;
+    pageReady_ = true;
+    center_ = RequiredCenter;
+    page_->Post(QStringLiteral("CreateMap"), InitArgs());
+    // A window that drew before its page had loaded (the report map) loses nothing.
+    for (TGMCollectionBase* c : std::vector<TGMCollectionBase*>(linked_))
+        c->SendAll();
+    if (hasPendingZoom_) {
+        hasPendingZoom_ = false;
+        Exec(QStringLiteral("MapZoomToPoints"), pendingZoom_);
+    }
+    if (AfterPageLoaded)
+        AfterPageLoaded(this);
+}
+
+void TCustomGMMap::MapEventHandled()
+{
+    // A capped fit lifts its cap at the next event of the map itself.
+    if (needChangeMaxZoom_)
+        SetRealMaxZoom(0);
+}
+
+void TCustomGMMap::PageEvent(const QJsonObject& event)
+{
+    if (!PageLoaded())
+        return;
+    const QString type = event.value(QLatin1String("type")).toString();
+    if (type == QLatin1String("object")) {
+        HandleObjectEvent(event);
+        return;
+    }
+    if (type == QLatin1String("view")) {
+        qint64 zoom = 0;
+        double s = 0, w = 0, n = 0, e = 0;
+        TLatLng centre;
+        if (!ReadInt(event, "zoom", 0, 30, zoom) || !ReadFinite(event, "south", s) ||
+            !ReadFinite(event, "west", w) || !ReadFinite(event, "north", n) || !ReadFinite(event, "east", e) ||
+            !ReadLatLng(event, centre) || s > n || w > e)
+            return;
+        center_ = centre;
+        bounds_ = {{s, w}, {n, e}, true};
+        const bool zoomChanged = int(zoom) != zoom_;
+        zoom_ = int(zoom);
+        MapEventHandled();
+        if (zoomChanged && OnZoomChanged)
+            OnZoomChanged(this, zoom_);
+        if (OnBoundsChanged)
+            OnBoundsChanged(this, bounds_);
+    } else if (type == QLatin1String("maptype")) {
+        qint64 t = 0;
+        if (!ReadInt(event, "mapType", 0, 3, t))
+            return;
+        mapType_ = TMapTypeId(t);
+        MapEventHandled();
+        if (OnMapTypeChanged)
+            OnMapTypeChanged(this, mapType_);
+    } else if (type == QLatin1String("pong")) {
+        qint64 token = 0;
+        double time = 0;
+        if (ReadInt(event, "token", INT_MIN, INT_MAX, token) && ReadFinite(event, "time", time) && OnPong)
+            OnPong(this, int(token), time);
+    } else if (type == QLatin1String("click")) {
+        TLatLng where;
+        if (!ReadLatLng(event, where))
+            return;
+        MapEventHandled();
+        if (OnClick)
+            OnClick(this, where);
+    }
+}
+
+void TCustomGMMap::HandleObjectEvent(const QJsonObject& event)
+{
+    qint64 list = 0, key = 0;
+    TLatLng where;
+    if (!ReadInt(event, "list", 1, lastListId_, list) || !ReadInt(event, "key", 1, qint64(1) << 53, key) ||
+        !ReadLatLng(event, where))
+        return;
+    const QString name = event.value(QLatin1String("event")).toString();
+    const bool control = event.value(QLatin1String("ctrl")).toBool(false);
+    for (TGMCollectionBase* c : linked_) {
+        if (c->listId_ != int(list))
+            continue;
+        TLinkedComponent* item = c->ItemByKey(quint64(key));
+        if (!item)
+            return;
+        c->HandleObjectEvent(c->IndexOf(item), name, where, control);
+        return;
+    }
+}
