@@ -44,8 +44,9 @@ TEST(TCodesTest, BehavesAsAnOrderedSetUnderRandomOperations)
                 const auto it = codes.lower_bound(v);
                 const auto m = model.lower_bound(v);
                 ASSERT_EQ(it == codes.end(), m == model.end());
-                if (m != model.end())
+                if (m != model.end()) {
                     EXPECT_EQ(*it, *m);
+                }
                 EXPECT_EQ(codes.count(v), model.count(v));
                 break;
             }
