@@ -1,5 +1,6 @@
 #include "platform/Components.h"
 
+#include <QCloseEvent>
 #include <QEventLoop>
 #include <QHash>
 #include <QMoveEvent>
@@ -194,9 +195,23 @@ void TForm::changeEvent(QEvent* e)
 
 void TForm::SetModalResult(int r)
 {
+    if (r != mrNone && modalLoop_ && OnCloseQuery && !OnCloseQuery(r)) {
+        modalResult_ = mrNone;
+        return;
+    }
     modalResult_ = r;
     if (r != mrNone && modalLoop_)
         modalLoop_->exit(r);
+}
+
+void TForm::closeEvent(QCloseEvent* e)
+{
+    if (modalLoop_ && modalResult_ == mrNone) {
+        e->ignore();
+        SetModalResult(mrCancel);
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 int TForm::ShowModal()

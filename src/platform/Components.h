@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 // Components of the class library, on Qt widgets.
 // Every component has an owner (who named it, who frees it) and every control a parent (where it
 // sits). Both chains are kept here explicitly: placement keys are built from them, and Qt's own
@@ -60,8 +62,13 @@ public:
     bool ShowMaximizedOnShow() const { return showMaximized_; }
 
     int ModalResult() const { return modalResult_; }
+    // A modal result other than mrNone ends a modal showing, unless OnCloseQuery refuses it; closing
+    // the window of a modal showing is mrCancel.
     void SetModalResult(int r);
     int ShowModal();
+
+    // Asked with the modal result before a modal showing ends; false keeps the form open.
+    std::function<bool(int modalResult)> OnCloseQuery;
 
 signals:
     void Activated();
@@ -71,6 +78,7 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void TrackNormal();
