@@ -104,7 +104,7 @@ TFmReportMove::TFmReportMove(QObject* owner, const TCodes& codes, IMapPage* page
     SplMain->addWidget(PnReport);
     SplMain->setStretchFactor(0, 1);
     SplMain->setStretchFactor(1, 0);
-    SplMain->setSizes({824 - 357, 357});
+    SplMain->setSizes({824 - reportWidth_, reportWidth_});
     root->addWidget(SplMain, 1);
 
     PnButtons = new QWidget(this);
@@ -180,8 +180,8 @@ void TFmReportMove::FormCreate()
     FrInterval->OnChange = [this](QObject*) { BtMakeClick(); };
     try {
         ApplyStyle();
-        const int width = ReadRegInt(objectName(), SplitterName, SplMain->sizes().value(1, 357));
-        SplMain->setSizes({std::max(0, this->width() - width), std::max(150, width)});
+        reportWidth_ = std::max(150, ReadRegInt(objectName(), SplitterName, reportWidth_));
+        SplMain->setSizes({std::max(0, this->width() - reportWidth_), reportWidth_});
         FrMap->SetActive(true);
         FrInterval->Activate();
         Ready = true;
@@ -195,9 +195,11 @@ void TFmReportMove::FormDestroy()
     if (destroyed_)
         return;
     destroyed_ = true;
-    const int width = SplMain->sizes().value(1);
-    if (width > 0)
-        WriteRegInt(objectName(), SplitterName, width);
+    // A splitter that was never laid out has no sizes of its own: the width read at creation stays.
+    const int width = SplMain->isVisible() || SplMain->testAttribute(Qt::WA_WState_ExplicitShowHide)
+                          ? SplMain->sizes().value(1)
+                          : 0;
+    WriteRegInt(objectName(), SplitterName, width > 0 ? width : reportWidth_);
 }
 
 TMoveStatContext TFmReportMove::ReportContext() const

@@ -69,4 +69,5 @@ private:
     TCodes codes_;
     bool swallowMoveTypeChange_ = false;
     bool destroyed_ = false;
+    int reportWidth_ = 357;
 };
