@@ -17,6 +17,12 @@
 #include "ui/SysTextForm.h"
 
 #include "FakeMapPage.h"
+#include "TestServer.h"
+#include "link/ClientSocket.h"
+#include "link/Iniparam.h"
+#include "obd/OBDActualFrame.h"
+#include "obd/OBDForm.h"
+#include "ui/DataParts.h"
 #include "support/TestApp.h"
 
 #include <QComboBox>
@@ -234,6 +240,87 @@ TEST_F(ReportFormTest, ReportPanelWidthIsKept)
     Open({41});
     form->show();
     EXPECT_EQ(form->SplMain->sizes().value(1), 400);
+}
+
+}  // namespace
+
+// --- over loopback: the container loaded from the test server's demo data ---
+namespace {
+
+class ReportLoopbackTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        ASSERT_TRUE(tmp.isValid());
+        qputenv("MIRVALE_CONFIG_DIR", (tmp.path() + "/config").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").toUtf8());
+        Errors().clear();
+        SetExceptionHandlers([](const Exception* e) { Errors() << (e ? e->Message() : QString()); },
+                             [](const Exception* e) { Errors() << (e ? e->Message() : QString()); });
+        RegisterDataParts();
+        TCData::Init();
+        TCSocket::Settings() = TLinkSettings{};
+        TCSocket::SetPoster([](TOwnerHandle, unsigned, intptr_t, intptr_t) {});
+        TTsOptions options;
+        options.port = 0;
+        options.passwords = {{"admin", "123456"}};
+        server = std::make_unique<TTestServer>(options);
+        std::string error;
+        ASSERT_TRUE(server->Start(&error)) << error;
+        TCData::IniParam->Server = QStringLiteral("127.0.0.1");
+        TCData::IniParam->Port = server->Port();
+        TCData::IniParam->CompName = QStringLiteral("ARM1");
+        ASSERT_TRUE(TCSocket::SetMode(smOn, reinterpret_cast<TOwnerHandle>(this)).IsOK());
+        ASSERT_EQ(TCData::TryAuthorisation(QStringLiteral("admin"), QStringLiteral("123456")), QString());
+        ASSERT_TRUE(TCData::TryIdentification().IsOK());
+        ASSERT_TRUE(TCData::LoadAllTables().IsOK());
+        // The container's street preload may miss the classifier files here; the report needs none.
+        Errors().clear();
+    }
+    void TearDown() override
+    {
+        TCSocket::SetMode(smOff, nullptr);
+        TCData::DeInit();
+        UnregisterDataParts();
+        TCSocket::SetPoster(nullptr);
+        if (server)
+            server->Stop();
+        SetExceptionHandlers(nullptr, nullptr);
+        qunsetenv("MIRVALE_CONFIG_DIR");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+    QTemporaryDir tmp;
+    std::unique_ptr<TTestServer> server;
+};
+
+TEST_F(ReportLoopbackTest, DemoDayReportWithTracksAndOBDValues)
+{
+    TFakeMapPage page;
+    TFmReportMove form(nullptr, {41, 42, 43}, &page);
+    ASSERT_TRUE(form.Ready);
+    const TDateTime day = EncodeDate(2024, 1, 1);  // the demo day; local time is UTC here
+    form.FrInterval->SetDateFrom(day);
+    form.FrInterval->SetDateTo(day + 1);
+    form.BtMakeClick();
+    const QString text = form.FREReport->TextWithTags();
+    EXPECT_EQ(text, MakeMoveReport(form.ReportContext(), {41, 42, 43}, rmtFiltered, day, day + 1));
+    EXPECT_EQ(text.count(QStringLiteral("<B>Транспортное средство </B>")), 3);
+    EXPECT_FALSE(text.contains(QStringLiteral("Пройденное расстояние: 0 км"))) << text.toStdString();
+    // The demo's fuel counter grows 7.5 l an hour on 42 and 43: the fleet has fuel data.
+    EXPECT_FALSE(text.contains(QStringLiteral("Общий расход топлива: 0 л"))) << text.toStdString();
+    for (int code : {41, 42, 43}) {
+        const TFrTrack* t = form.FrMap->Tracks()->Track(code);
+        ASSERT_NE(t, nullptr) << code;
+        EXPECT_EQ(t->BeginEndDots.Count(), 2) << code;
+    }
+    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+
+    TFmOBD obd(nullptr, 43);
+    ASSERT_TRUE(obd.Ready);
+    obd.show();
+    EXPECT_GT(obd.FrOBDActual->TlActual->Count(), 20);
+    obd.hide();
 }
 
 }  // namespace
