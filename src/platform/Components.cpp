@@ -197,29 +197,13 @@ void TForm::changeEvent(QEvent* e)
 
 void TForm::SetModalResult(int r)
 {
+    if (r != mrNone && modalLoop_ && OnCloseQuery && !OnCloseQuery(r)) {
+        modalResult_ = mrNone;
+        return;
+    }
     modalResult_ = r;
-    if (r != mrNone && modalLoop_) {
-        if (!CloseQuery()) {
-            modalResult_ = mrNone;
-            return;
-        }
+    if (r != mrNone && modalLoop_)
         modalLoop_->exit(r);
-    }
-}
-
-void TForm::closeEvent(QCloseEvent* e)
-{
-    if (modalLoop_) {
-        // Hiding is left to the end of the modal show.
-        e->ignore();
-        SetModalResult(mrCancel);
-        return;
-    }
-    if (!CloseQuery()) {
-        e->ignore();
-        return;
-    }
-    QWidget::closeEvent(e);
 }
 
 void TForm::keyPressEvent(QKeyEvent* e)
@@ -235,6 +219,16 @@ void TForm::keyPressEvent(QKeyEvent* e)
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+void TForm::closeEvent(QCloseEvent* e)
+{
+    if (modalLoop_ && modalResult_ == mrNone) {
+        e->ignore();
+        SetModalResult(mrCancel);
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 int TForm::ShowModal()

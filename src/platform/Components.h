@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 // Components of the class library, on Qt widgets.
 // Every component has an owner (who named it, who frees it) and every control a parent (where it
 // sits). Both chains are kept here explicitly: placement keys are built from them, and Qt's own
@@ -65,19 +67,19 @@ public:
     bool ShowMaximizedOnShow() const { return showMaximized_; }
 
     int ModalResult() const { return modalResult_; }
-    // A result other than mrNone ends a modal show, unless CloseQuery refuses: then the result
-    // goes back to mrNone and the form stays.
+    // A modal result other than mrNone ends a modal showing, unless OnCloseQuery refuses it; closing
+    // the window of a modal showing is mrCancel.
     void SetModalResult(int r);
     int ShowModal();
     // A modal show runs and no result has ended it yet.
     bool IsModal() const { return modalLoop_ != nullptr && modalResult_ == mrNone; }
 
-    // Asked before a modal show ends or the form is closed; false keeps it open.
-    virtual bool CloseQuery() { return true; }
-
     // Enter works the default button and Escape the cancel button, as a dialog's buttons do.
     class QAbstractButton* DefaultButton = nullptr;
     class QAbstractButton* CancelButton = nullptr;
+
+    // Asked with the modal result before a modal showing ends; false keeps the form open.
+    std::function<bool(int modalResult)> OnCloseQuery;
 
 signals:
     void Activated();
@@ -87,7 +89,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
-    // The close box ends a modal show with mrCancel.
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 

@@ -1,11 +1,11 @@
 #include "ui/AuthorisationForm.h"
 
 #include "common/VisualgadgetWidgets.h"
+#include "data/Clientdata.h"
 #include "link/Iniparam.h"
 #include "link/MsgHandle.h"
 #include "link/Regutils.h"
 #include "platform/TextUtils.h"
-#include "ui/DialogContext.h"
 #include "ui/DialogLook.h"
 #include "ui/SysTextForm.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 UnicodeString ServerName()
 {
-    const TIniParam* p = DialogContext().IniParam;
+    const TIniParam* p = TCData::IniParam;
     return p ? p->Server : UnicodeString();
 }
 

@@ -1,15 +1,15 @@
 #include "ui/ParametersEditForm.h"
 
 #include "common/VisualgadgetWidgets.h"
+#include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "link/MsgHandle.h"
 #include "link/Regutils.h"
 #include "map/Maphelper.h"
 #include "map/Reportconst.h"
 #include "platform/ComboItems.h"
-#include "platform/MessageBox.h"
+#include "platform/EditDialogs.h"
 #include "platform/TreeList.h"
-#include "ui/DialogContext.h"
 #include "ui/DialogLook.h"
 #include "ui/DmResource.h"
 #include "ui/Searchengine.h"
@@ -129,6 +129,7 @@ TFmParametersEdit::TFmParametersEdit(int page, QObject* owner)
     root->addWidget(PnButtons);
     CancelButton = BtCancel;
 
+    OnCloseQuery = [this](int modalResult) { return FormCloseQuery(modalResult); };
     connect(BtAdd, &QPushButton::clicked, this, [this] { BtOkClick(); });
     connect(BtCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     connect(List, &TcxTreeList::FocusedNodeChanged, this,
@@ -280,7 +281,7 @@ void TFmParametersEdit::FillOptionLists()
 
 void TFmParametersEdit::FillFromSettings()
 {
-    const TCSettings* s = DialogContext().Settings;
+    const TCSettings* s = TCData::Settings;
     if (!s)
         return;
     CBShowSysCode->setChecked(s->ShowSysCode);
@@ -311,7 +312,7 @@ void TFmParametersEdit::FillFromSettings()
 
 bool TFmParametersEdit::WriteToSettings()
 {
-    TCSettings* s = DialogContext().Settings;
+    TCSettings* s = TCData::Settings;
     if (!s)
         return true;
     s->ShowSysCode = CBShowSysCode->isChecked();
@@ -356,10 +357,10 @@ void TFmParametersEdit::BtOkClick()
             return;
         }
         WriteToSettings();
-        if (const TCSettings* s = DialogContext().Settings)
+        if (const TCSettings* s = TCData::Settings)
             WriteRegStr(RegSystemSection, RegClientSettings, s->GetCompParams());
-        if (FontChanged && DialogContext().CStyle)
-            DialogContext().CStyle->ChangeFontSize();
+        if (FontChanged && TCData::CStyle)
+            TCData::CStyle->ChangeFontSize();
         SetModalResult(mrOk);
     } catch (...) {
         HandleExceptionPtr(std::current_exception());
@@ -385,13 +386,11 @@ void TFmParametersEdit::ListFocusedNodeChanged(TcxTreeListNode* node)
     node->SetSelected(true);
 }
 
-bool TFmParametersEdit::CloseQuery()
+bool TFmParametersEdit::FormCloseQuery(int modalResult)
 {
-    if (ModalResult() == mrOk || !Changed)
+    if (modalResult == mrOk || !Changed)
         return true;
-    return ApplicationMessageBox(QStringLiteral("Вы собираетесь отменить изменения. Продолжить?"),
-                                 QStringLiteral("Предупреждение"), MB_YESNO | MB_ICONWARNING)
-           == IDYES;
+    return AskYesNo(QString::fromUtf8(TEditState::CancelQuestion));
 }
 
 void TFmParametersEdit::DateChanged()

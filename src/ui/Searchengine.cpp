@@ -1,12 +1,12 @@
 #include "ui/Searchengine.h"
 
 #include "common/Clientgadget.h"
+#include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "link/Regutils.h"
 #include "platform/Cp1251.h"
 #include "platform/Exception.h"
 #include "platform/TreeList.h"
-#include "ui/DialogContext.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,7 +17,7 @@ namespace {
 const TCSettings& Settings()
 {
     static const TCSettings defaults{UnicodeString()};
-    const TCSettings* s = DialogContext().Settings;
+    const TCSettings* s = TCData::Settings;
     return s ? *s : defaults;
 }
 

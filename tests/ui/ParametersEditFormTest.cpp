@@ -1,11 +1,11 @@
 #include "common/FormatREditClass.h"
+#include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "platform/DateTime.h"
 #include "link/Regutils.h"
 #include "platform/ConfigFolder.h"
-#include "platform/MessageBox.h"
+#include "platform/EditDialogs.h"
 #include "platform/TreeList.h"
-#include "ui/DialogContext.h"
 #include "ui/DmResource.h"
 #include "ui/ParametersEditForm.h"
 #include "ui/SysTextForm.h"
@@ -32,8 +32,8 @@ protected:
         TestApp();
         ASSERT_TRUE(dir.isValid());
         qputenv(ConfigFolderVariable, dir.path().toUtf8());
-        DialogContext().Settings = &settings;
-        DialogContext().CStyle = &styles;
+        TCData::Settings = &settings;
+        TCData::CStyle = &styles;
         TDMResources::SetFontHeightSource([this]() -> std::optional<int> {
             ++restyled;
             return settings.FontHeight;
@@ -42,18 +42,17 @@ protected:
         popup = new TFmSysText(nullptr);
         FmSysText = popup;
         TFmSysText::SetSoundPlayer([] {});
-        SetMessageBoxHandler([this](const UnicodeString& text, const UnicodeString& caption, int flags) {
+        SetQuestionFunction([this](const UnicodeString& text) {
             questions.push_back(text);
-            EXPECT_EQ(caption, "Предупреждение");
-            EXPECT_EQ(flags, MB_YESNO | MB_ICONWARNING);
             return answer;
         });
     }
     void TearDown() override
     {
-        SetMessageBoxHandler({});
+        SetQuestionFunction({});
         TDMResources::SetFontHeightSource({});
-        DialogContext() = TDialogContext();
+        TCData::Settings = nullptr;
+        TCData::CStyle = nullptr;
         FmSysText = nullptr;
         delete popup;
         TFmSysText::SetSoundPlayer({});
@@ -79,7 +78,7 @@ protected:
     TDMResources styles;
     TFmSysText* popup = nullptr;
     std::vector<QString> questions;
-    int answer = IDNO;
+    bool answer = false;
     int restyled = 0;
     bool stuck = false;
 };
@@ -173,11 +172,11 @@ TEST_F(ParametersEditFormTest, OnlySomeControlsMarkTheDialogChanged)
     TFmParametersEdit f(2);
     f.CBWeekend->setCurrentIndex(0);
     EXPECT_TRUE(f.Changed);
-    answer = IDNO;
+    answer = false;
     EXPECT_EQ(RunModal(f, [&] {
         f.BtCancel->click();
         EXPECT_TRUE(f.IsModal());   // "No" keeps it open
-        answer = IDYES;
+        answer = true;
         f.close();                  // the close box asks too
     }), mrCancel);
     EXPECT_FALSE(stuck);
