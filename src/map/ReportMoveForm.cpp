@@ -13,7 +13,6 @@
 #include "platform/Exception.h"
 #include "platform/Notice.h"
 #include "ui/DateIntervalFrame.h"
-#include "ui/DialogContext.h"
 #include "ui/DmResource.h"
 #include "ui/ParametersEditForm.h"
 #include "ui/SysTextForm.h"
@@ -207,9 +206,7 @@ TMoveStatContext TFmReportMove::ReportContext() const
     TMoveStatContext c;
     c.Settings = TCData::Settings;
     c.Vehicles = TGenericData::TblVehicle;
-    if (DialogContext().OperatorName) {
-        c.OperatorName = DialogContext().OperatorName();
-    } else if (TGenericData::TblEmployee) {
+    if (TGenericData::TblEmployee) {
         try {
             c.OperatorName = TGenericData::TblEmployee->GetName(TCData::GetOperator());
         } catch (const Exception&) {

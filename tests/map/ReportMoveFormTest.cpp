@@ -13,7 +13,8 @@
 #include "map/MapFrame.h"
 #include "map/Reportmoveengine.h"
 #include "ui/DateIntervalFrame.h"
-#include "ui/DialogContext.h"
+#include "domain/Employee.h"
+#include "platform/Cp1251.h"
 #include "ui/SysTextForm.h"
 
 #include "FakeMapPage.h"
@@ -74,7 +75,10 @@ protected:
         TCData::Settings->Stopping = 0;
         TCData::Settings->StoppingTime = 0;
         AddFleet(*TGenericData::TblVehicle);
-        DialogContext().OperatorName = [] { return U("Иванов <Иван>"); };
+        // The operator who signs the report: an employee known by the login only.
+        auto* e = static_cast<TEmployee*>(TGenericData::TblEmployee->AddNewRec(12));
+        e->LOGIN = ToCp1251(U("Иванов <Иван>"));
+        TCData::OperatorCode = 12;
         FmSysText = new TFmSysText();
     }
     void TearDown() override
@@ -82,7 +86,7 @@ protected:
         form.reset();
         delete FmSysText;
         FmSysText = nullptr;
-        DialogContext().OperatorName = nullptr;
+        TCData::OperatorCode = 0;
         TCData::DeInit();
         TCDataParts::Register(nullptr);
         SetExceptionHandlers(nullptr, nullptr);

@@ -14,7 +14,8 @@
 #include "platform/MapView.h"
 #include "ui/DataParts.h"
 #include "ui/DateIntervalFrame.h"
-#include "ui/DialogContext.h"
+#include "domain/Employee.h"
+#include "platform/Cp1251.h"
 
 #include "WireBytes.h"
 
@@ -107,7 +108,9 @@ int main(int argc, char** argv)
     SetTestClock(EncodeDateTime(2026, 12, 26, 14, 35, 0));
     RegisterDataParts();
     TCData::Init();
-    DialogContext().OperatorName = [] { return QStringLiteral("Иванова Мария Петровна"); };
+    auto* e = static_cast<TEmployee*>(TGenericData::TblEmployee->AddNewRec(12));
+    e->LOGIN = ToCp1251(QStringLiteral("Иванова М. П."));
+    TCData::OperatorCode = 12;
     AddDemoFleet(Date());
     {
         TFmReportMove report(nullptr, TCodes{41, 42});
