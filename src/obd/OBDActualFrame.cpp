@@ -139,8 +139,8 @@ bool DrawOBDCell(const TcxCellPaint& c, const TOBDListColumns& cols)
     const QString text = v.toString();
     if (time) {
         DrawText(p, c.Font, SplitCellText(text, true), r, r.top(), 2);
-        QFont bold = c.Column->ContentStyle && c.Column->ContentStyle->FontAssigned ? c.Column->ContentStyle->Font
-                                                                                    : c.Font;
+        const TcxStyle* style = c.Column->ContentStyle;
+        QFont bold = style && style->FontAssigned ? style->Font : c.Font;
         bold.setBold(true);
         SetFontHeight(bold, ScaleFontHeight(FontHeight(bold)));
         DrawText(p, bold, SplitCellText(text, false), r, r.top() + line, 2);

@@ -57,7 +57,8 @@ TFmOBD::TFmOBD(QObject* owner, int vehicleCode) : TFmBase(owner, QStringLiteral(
     auto* al = new QVBoxLayout(TSActual);
     al->setContentsMargins(0, 0, 0, 0);
     al->setSpacing(0);
-    PnActualTop = HeaderPanel(QStringLiteral("Основные текущие показатели"), TSActual, QStringLiteral("PnActualTop"));
+    PnActualTop = HeaderPanel(QStringLiteral("Основные текущие показатели"), TSActual,
+                              QStringLiteral("PnActualTop"));
     FrOBDActual = new TFrOBDActual(this, TSActual);
     al->addWidget(PnActualTop);
     al->addWidget(FrOBDActual, 1);
@@ -66,7 +67,8 @@ TFmOBD::TFmOBD(QObject* owner, int vehicleCode) : TFmBase(owner, QStringLiteral(
     auto* pl = new QVBoxLayout(TSProt);
     pl->setContentsMargins(0, 0, 0, 0);
     pl->setSpacing(0);
-    PnSystemTop = HeaderPanel(QStringLiteral("История по всем параметрам OBD"), TSProt, QStringLiteral("PnSystemTop"));
+    PnSystemTop = HeaderPanel(QStringLiteral("История по всем параметрам OBD"), TSProt,
+                              QStringLiteral("PnSystemTop"));
     FrOBDProt = new TFrOBDProt(this, TSProt);
     pl->addWidget(PnSystemTop);
     pl->addWidget(FrOBDProt, 1);

@@ -107,7 +107,8 @@ TFrOBDProt::TFrOBDProt(QObject* owner, QWidget* parent, const QString& name) : T
     // The menu items show their own captions but follow their actions.
     auto follow = [](QAction* item, QAction* action) {
         QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
-        QObject::connect(action, &QAction::changed, item, [item, action] { item->setEnabled(action->isEnabled()); });
+        QObject::connect(action, &QAction::changed, item,
+                         [item, action] { item->setEnabled(action->isEnabled()); });
         item->setEnabled(action->isEnabled());
     };
     follow(current, ActShowCurrent);

@@ -151,8 +151,10 @@ TEST_F(OBDFormTest, CurrentValuesOfEveryParameterAsRows)
     const QStringList rows = Rows(form->FrOBDActual->TlActual, form->FrOBDActual->Columns);
     // Ascending codes: status (six rows), trim (16 digits: one value), speed; the unknown code adds none.
     ASSERT_EQ(rows.size(), 8) << rows.join('\n').toStdString();
-    EXPECT_EQ(rows[0], QString::fromUtf8("08:00:00|12 мар 25 / Мониторинг с момента сброса неисправности / ")
-                           + form->FrOBDActual->TlActual->Items(0)->Texts(form->FrOBDActual->Columns.Value->Index()));
+    // The group title, then the first value named, with its empty unit after a blank.
+    EXPECT_TRUE(rows[0].startsWith(QString::fromUtf8(
+        "08:00:00|12 мар 25 / Мониторинг с момента сброса неисправности / Выполняющиеся однократные тесты: ")))
+        << rows[0].toStdString();
     EXPECT_TRUE(rows[0].endsWith(QStringLiteral(" "))) << rows[0].toStdString();
     for (int i = 1; i < 6; ++i)
         EXPECT_TRUE(rows[i].startsWith(QStringLiteral(" /  / "))) << rows[i].toStdString();
@@ -186,7 +188,8 @@ TEST_F(OBDFormTest, VehicleWithoutValuesDisablesTheWholeFilter)
     ASSERT_GT(Prot()->CLBParamFilter->count(), 0);
     EXPECT_EQ(Prot()->EnabledCount(), 0);
     EXPECT_EQ(Prot()->CheckedCount(), 0);
-    for (QAction* a : {Prot()->ActShowSelected, Prot()->ActShowCurrent, Prot()->ActSelectAll, Prot()->ActDeselectAll})
+    TFrOBDProt* p = Prot();
+    for (QAction* a : {p->ActShowSelected, p->ActShowCurrent, p->ActSelectAll, p->ActDeselectAll})
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 }
 
