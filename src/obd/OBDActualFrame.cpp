@@ -15,6 +15,7 @@
 #include "ui/DmResource.h"
 
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -67,6 +68,8 @@ TOBDListColumns SetupOBDList(TcxTreeList* list, const QString& prefix, bool hist
     list->setFont(ListFont());
     list->SetDefaultRowHeight(30);
     list->setRootIsDecorated(false);
+    // The columns fill the list: the value column takes what the others leave.
+    list->header()->setStretchLastSection(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (TDMResources* s = TCData::CStyle) {
         list->SetStyleSheet(&s->cxTLSProt);
