@@ -86,6 +86,7 @@ TEST_F(PeopleEditTest, PersonAddedToTheCopyTravelsWithTheVehicleSave)
     EXPECT_TRUE(Row(list, code)->Texts(list.cxStatus->Index()).contains(QStringLiteral("Владелец")));
     EXPECT_EQ(static_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(kDriverOnly))->GetTblPeople()->GetRec(code),
               nullptr) << "nothing reaches the stored vehicle before its save";
+    list.resize(960, 220);
     Render(&list, "people-list");
 
     SaveVehicle(copy.get(), foMain | foPeople);
@@ -331,6 +332,7 @@ TEST_F(PeopleEditTest, SelectFrameChecksAndAddsATypedPersonToTheContract)
     const QString given = QStringLiteral("Отделом УФМС России по Ярославской области в Кировском районе г. Ярославля");
     select.EdGiven->setText(given);
     EXPECT_EQ(select.EdGiven->text(), given);
+    select.resize(460, 300);
     Render(&select, "people-select");
     EXPECT_EQ(select.CheckAndAdd(), QString());
     ASSERT_NE(select.PeopleCode, 0);
