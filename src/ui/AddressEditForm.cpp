@@ -72,7 +72,9 @@ TFmAddressEdit::TFmAddressEdit(TVehicle* vehicle, int code, TContract* contract)
     CBCity->setPlaceholderText(QStringLiteral("Выберите город"));
     CBStreet = CreateControl<TObjectComboBox>(this, PnMain, QStringLiteral("CBStreet"));
     CBStreet->setPlaceholderText(QStringLiteral("Выберите улицу"));
-    auto edit = [this](const char* name) { return CreateControl<QLineEdit>(this, PnMain, QString::fromLatin1(name)); };
+    auto edit = [this](const char* name) {
+        return CreateControl<QLineEdit>(this, PnMain, QString::fromLatin1(name));
+    };
     EdBuild = edit("EdBuild");
     EdFlat = edit("EdFlat");
     EdPorch = edit("EdPorch");
@@ -114,7 +116,8 @@ TFmAddressEdit::TFmAddressEdit(TVehicle* vehicle, int code, TContract* contract)
                        static_cast<QWidget*>(EdCode), static_cast<QWidget*>(CBStreet)})
         WatchChanges(w); // DataChanged
     connect(MemAlter, &QPlainTextEdit::textChanged, this, [this] { MemAlterChanged(); });
-    connect(CBRegion, &QComboBox::currentIndexChanged, this, [this] { CBRegionPropertiesEditValueChanged(); });
+    connect(
+        CBRegion, &QComboBox::currentIndexChanged, this, [this] { CBRegionPropertiesEditValueChanged(); });
     connect(CBCity, &QComboBox::currentIndexChanged, this, [this] { CBCityPropertiesEditValueChanged(); });
     connect(CBAlter, &QCheckBox::clicked, this, [this] { CBAlterClick(); });
     connect(BtSave, &QPushButton::clicked, this, [this] { BtSaveClick(); });

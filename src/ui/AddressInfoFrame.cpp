@@ -38,7 +38,8 @@ TFrAddressInfo::TFrAddressInfo(QObject* owner, QWidget* parent, const QString& n
 
     actionList_ = new TActionList(this);
     actionList_->OnUpdate = [this] { ActionListUpdate(); };
-    ActEdit = actionList_->Add(QStringLiteral("ActEdit"), QStringLiteral("Добавить..."), [this] { ActEditExecute(); });
+    ActEdit = actionList_->Add(
+        QStringLiteral("ActEdit"), QStringLiteral("Добавить..."), [this] { ActEditExecute(); });
     actionList_->Bind(BtEdit, ActEdit);
     actionList_->Update();
     connect(CBNoAddr, &QCheckBox::clicked, this, [this] { CBNoAddrClick(); });

@@ -40,13 +40,17 @@ constexpr int kSignerItem = 2;
 } // namespace
 
 TFmPeopleEdit::TFmPeopleEdit(TVehicle* vehicle, int code, TContract* contract)
-    : TFmBase(nullptr, QStringLiteral("FmPeopleEdit")), Vehicle(vehicle), Contract(contract), PeopleCode(code),
-      IsNew(code == 0)
+    : TFmBase(nullptr, QStringLiteral("FmPeopleEdit"))
+    , Vehicle(vehicle)
+    , Contract(contract)
+    , PeopleCode(code)
+    , IsNew(code == 0)
 {
     if (Vehicle)
         OwnerIsNew = !TGenericData::TblVehicle || !TGenericData::TblVehicle->CheckVehicleExist(Vehicle->Code);
     else if (Contract)
-        OwnerIsNew = !TGenericData::TblContract || !TGenericData::TblContract->CheckContractExist(Contract->Code);
+        OwnerIsNew
+            = !TGenericData::TblContract || !TGenericData::TblContract->CheckContractExist(Contract->Code);
     setWindowTitle(QStringLiteral("Ввод информации о человеке"));
     InstallCloseQuestion(this);
     auto* layout = new QVBoxLayout(this);
@@ -208,8 +212,10 @@ void TFmPeopleEdit::CLBStatusClickCheck(int index, bool newState, bool oldState)
             question = QStringLiteral("Вы собираетесь оставить ТС без владельца. Продолжить?");
     } else if (newState && !oldState) {
         if (owner != 0 && owner != PeopleCode)
-            question = QStringLiteral("У ТС уже есть владелец - ") + PeopleTable->GetRecSafe(owner)->GetFullName()
-                + QStringLiteral(". Если вы продолжите, владельцем будет назначен редактируемый человек. Продолжить?");
+            question = QStringLiteral("У ТС уже есть владелец - ")
+                + PeopleTable->GetRecSafe(owner)->GetFullName()
+                + QStringLiteral(
+                    ". Если вы продолжите, владельцем будет назначен редактируемый человек. Продолжить?");
     }
     if (question.isEmpty() || AskYesNo(question))
         return;
@@ -227,7 +233,9 @@ UnicodeString TFmPeopleEdit::CheckInput()
         missing << QStringLiteral(" фамилию");
     if (EdMobilePhone->text().isEmpty() && EdWorkPhone->text().isEmpty() && EdHomePhone->text().isEmpty())
         missing << QStringLiteral(" номер телефона (хотя бы один)");
-    QString text = missing.isEmpty() ? QString() : QStringLiteral("Нужно указать следующее: ") + missing.join(QStringLiteral(", "));
+    QString text = missing.isEmpty()
+        ? QString()
+        : QStringLiteral("Нужно указать следующее: ") + missing.join(QStringLiteral(", "));
 
     QLineEdit* edits[] = {EdMobilePhone, EdWorkPhone, EdHomePhone};
     const char* names[] = {"мобильный - ", "рабочий - ", "домашний - "};
@@ -288,7 +296,8 @@ void TFmPeopleEdit::BtSaveClick()
             person = Vehicle ? TCTblVehicle::AddNewPeopleRec(Vehicle, key)
                              : TCTblContract::AddNewPeopleRec(Contract, key);
             if (!person)
-                throw Exception(QStringLiteral("Не удалось создать человека с кодом ") + QString::number(key));
+                throw Exception(
+                    QStringLiteral("Не удалось создать человека с кодом ") + QString::number(key));
         } else {
             person = PeopleTable->GetRecSafe(PeopleCode);
         }

@@ -29,7 +29,8 @@ constexpr int32_t kNoContract = -1;
 const QString kSignerText = QStringLiteral("Заключивший договор");
 } // namespace
 
-TFrPeopleList::TFrPeopleList(QObject* owner, QWidget* parent, const QString& name) : TFrame(owner, parent, name)
+TFrPeopleList::TFrPeopleList(QObject* owner, QWidget* parent, const QString& name)
+    : TFrame(owner, parent, name)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -57,12 +58,16 @@ TFrPeopleList::TFrPeopleList(QObject* owner, QWidget* parent, const QString& nam
 
     ActionList = new TActionList(this);
     ActionList->OnUpdate = [this] { ActionListUpdate(); };
-    ActAdd = ActionList->Add(QStringLiteral("ActAdd"), QStringLiteral("Добавить..."), [this] { ActAddExecute(); });
-    ActEdit = ActionList->Add(QStringLiteral("ActEdit"), QStringLiteral("Изменить..."), [this] { ActEditExecute(); });
-    ActDel = ActionList->Add(QStringLiteral("ActDel"), QStringLiteral("Удалить..."), [this] { ActDelExecute(); });
+    ActAdd = ActionList->Add(
+        QStringLiteral("ActAdd"), QStringLiteral("Добавить..."), [this] { ActAddExecute(); });
+    ActEdit = ActionList->Add(
+        QStringLiteral("ActEdit"), QStringLiteral("Изменить..."), [this] { ActEditExecute(); });
+    ActDel = ActionList->Add(
+        QStringLiteral("ActDel"), QStringLiteral("Удалить..."), [this] { ActDelExecute(); });
     ActShowDel = ActionList->Add(QStringLiteral("ActShowDel"), QStringLiteral("Показать удалённые..."),
                                  [this] { ActShowDelExecute(); });
-    ActSelect = ActionList->Add(QStringLiteral("ActSelect"), QStringLiteral("Выбрать"), [this] { ActSelectExecute(); });
+    ActSelect = ActionList->Add(
+        QStringLiteral("ActSelect"), QStringLiteral("Выбрать"), [this] { ActSelectExecute(); });
 
     auto panel = [this, layout](const char* name) {
         auto* p = CreateControl<QWidget>(this, this, QString::fromLatin1(name));
@@ -179,7 +184,8 @@ void TFrPeopleList::Fill()
         TlPeople->Clear();
         if (!Contract && Vehicle && Vehicle->CODE_CONTRACT != 0 && Vehicle->CODE_CONTRACT != kNoContract
             && TGenericData::TblContract) {
-            auto* contract = static_cast<TContract*>(TGenericData::TblContract->GetRec(Vehicle->CODE_CONTRACT));
+            auto* contract
+                = static_cast<TContract*>(TGenericData::TblContract->GetRec(Vehicle->CODE_CONTRACT));
             if (contract) {
                 const int32_t signer = TGenericData::TblContract->GetContracted(contract);
                 if (signer != 0)

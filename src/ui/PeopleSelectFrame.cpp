@@ -45,7 +45,8 @@ TFrPeopleSelect::TFrPeopleSelect(QObject* owner, QWidget* parent, const QString&
     EdSurname = edit(GBMain, "EdSurname");
     EdName = edit(GBMain, "EdName");
     EdThirdName = edit(GBMain, "EdThirdName");
-    BtPeopleSelect = CreateControl<QPushButton>(this, GBMain, QStringLiteral("BtPeopleSelect"), QStringLiteral("..."));
+    BtPeopleSelect
+        = CreateControl<QPushButton>(this, GBMain, QStringLiteral("BtPeopleSelect"), QStringLiteral("..."));
     BtPeopleSelect->setAutoDefault(false);
     BtPeopleSelect->setFixedWidth(28);
     EdPhone = edit(GBMain, "EdPhone");
@@ -155,8 +156,9 @@ UnicodeString TFrPeopleSelect::CheckInput()
         if (EdGiven->text().isEmpty())
             missing << QStringLiteral("кем выдан паспорт");
     }
-    QString text = missing.isEmpty() ? QString()
-                                     : QStringLiteral("Нужно указать следующее: ") + missing.join(QStringLiteral(", "));
+    QString text = missing.isEmpty()
+        ? QString()
+        : QStringLiteral("Нужно указать следующее: ") + missing.join(QStringLiteral(", "));
     bool ok = false;
     const UnicodeString reply = CheckPhones(EdPhone->text(), ok);
     if (ok)
@@ -169,7 +171,8 @@ UnicodeString TFrPeopleSelect::CheckInput()
 UnicodeString TFrPeopleSelect::CheckAndAdd()
 {
     if (PeopleCode != 0)
-        throw Exception(QStringLiteral("Метод CheckAndAdd только для добавления человека, введённого вручную!"));
+        throw Exception(
+            QStringLiteral("Метод CheckAndAdd только для добавления человека, введённого вручную!"));
     if (!PeopleTable)
         throw Exception(QString::fromUtf8(NoOwnerText));
     const UnicodeString text = CheckInput();

@@ -13,7 +13,8 @@ void CheckFldFits(const TBaseTbl* table, TFldId id, const UnicodeString& text)
 {
     const int32_t size = table->GetFldStrSize(id);
     if (int64_t(ToCp1251(text).size()) > size)
-        throw Exception(QStringLiteral("Превышена длина строки. Максимальная длина ") + QString::number(size));
+        throw Exception(
+            QStringLiteral("Превышена длина строки. Максимальная длина ") + QString::number(size));
 }
 
 int RequestSlaveKey(TTblId table)
@@ -31,7 +32,7 @@ void FillObjectCombo(TObjectComboBox* combo, const TStrings& items)
     for (int i = 0; i < items.Count(); ++i)
         sorted.emplace_back(items.Strings(i), int(items.Objects(i)));
     std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
+        [](const auto& a, const auto& b) { return QString::localeAwareCompare(a.first, b.first) < 0; });
     const QSignalBlocker block(combo);
     combo->clear();
     for (const auto& item : sorted)

@@ -66,7 +66,8 @@ TEST_F(AddressEditTest, ClassifierAddressIsWrittenShownAndOpenedAgainThroughTheF
     EXPECT_EQ(a->STREET_KLADR, kSovetskaya);
     EXPECT_EQ(a->BUILDING_NUMBER, "5");
     EXPECT_EQ(a->BOX_NUMBER, "7");
-    EXPECT_TRUE(frame.FREAddr->toPlainText().contains(QStringLiteral("Советская"))) << frame.FREAddr->toPlainText().toStdString();
+    EXPECT_TRUE(frame.FREAddr->toPlainText().contains(QStringLiteral("Советская")))
+        << frame.FREAddr->toPlainText().toStdString();
     EXPECT_EQ(frame.ActEdit->text(), QStringLiteral("Изменить..."));
     frame.CBNoAddr->setChecked(false);
     frame.CBNoAddrClick();
@@ -105,7 +106,8 @@ TEST_F(AddressEditTest, FreeTextIsRegionCommaMemoAndSwitchesBackToTheClassifier)
         d.BtSaveClick();
         ASSERT_EQ(d.ModalResult(), mrOk);
         code = d.Code;
-        EXPECT_EQ(FromCp1251(Rec(code)->ALTER_ADR), d.CBRegion->currentText() + QStringLiteral(", пос. Дачный, участок 5"));
+        EXPECT_EQ(FromCp1251(Rec(code)->ALTER_ADR),
+            d.CBRegion->currentText() + QStringLiteral(", пос. Дачный, участок 5"));
         EXPECT_EQ(Rec(code)->STREET_KLADR, 0);
         EXPECT_EQ(ReadRegStr(QStringLiteral("FmAddressEdit"), QStringLiteral("LastRegion"), QString()),
                   d.CBRegion->currentText());
@@ -181,7 +183,8 @@ TEST_F(AddressEditTest, AFailedKeyRequestShowsItsOwnTextAndARetryAddsOneRecord)
     const size_t before = vehicle_->GetTblAddress()->Records.size();
     d.BtSaveClick();
     ASSERT_EQ(HandledErrors().size(), 1u);
-    EXPECT_TRUE(HandledErrors()[0].contains(QStringLiteral("Ключей нет"))) << HandledErrors()[0].toStdString();
+    EXPECT_TRUE(HandledErrors()[0].contains(QStringLiteral("Ключей нет")))
+        << HandledErrors()[0].toStdString();
     EXPECT_NE(d.ModalResult(), mrOk);
     EXPECT_EQ(vehicle_->GetTblAddress()->Records.size(), before);
 
@@ -190,7 +193,8 @@ TEST_F(AddressEditTest, AFailedKeyRequestShowsItsOwnTextAndARetryAddsOneRecord)
     d.CBAlterClick();
     d.MemAlter->setPlainText(QString(600, QLatin1Char('x')));
     EXPECT_EQ(int(d.MemAlter->toPlainText().size()), d.MemoLimit()) << "the memo keeps room for the region";
-    EXPECT_EQ(int(d.MemAlter->toPlainText().size()) + int(ToCp1251(d.CBRegion->currentText()).size()) + 2, 512);
+    EXPECT_EQ(
+        int(d.MemAlter->toPlainText().size()) + int(ToCp1251(d.CBRegion->currentText()).size()) + 2, 512);
     d.CBAlter->setChecked(false);
     d.CBAlterClick();
     ChooseSovetskaya(&d, "1");

@@ -84,8 +84,10 @@ TEST_F(PeopleEditTest, PersonAddedToTheCopyTravelsWithTheVehicleSave)
     EXPECT_EQ(p->CODE_CONTRACT, 0);
     EXPECT_EQ(p->PASSPORT, "7801 123456");
     EXPECT_TRUE(Row(list, code)->Texts(list.cxStatus->Index()).contains(QStringLiteral("Владелец")));
-    EXPECT_EQ(static_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(kDriverOnly))->GetTblPeople()->GetRec(code),
-              nullptr) << "nothing reaches the stored vehicle before its save";
+    EXPECT_EQ(
+        static_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(kDriverOnly))->GetTblPeople()->GetRec(code),
+        nullptr)
+        << "nothing reaches the stored vehicle before its save";
     list.resize(960, 220);
     Render(&list, "people-list");
 
@@ -117,9 +119,10 @@ TEST_F(PeopleEditTest, OwnerMovesBetweenTwoPersonsOfOneCopyAndNeverLeavesTwo)
     };
     makeOwner(driver, false);
     ASSERT_EQ(Questions.size(), 1u);
-    EXPECT_EQ(Questions[0], QStringLiteral("У ТС уже есть владелец - ") + QString::fromUtf8(kOwnerName)
-                                + QStringLiteral(". Если вы продолжите, владельцем будет назначен редактируемый "
-                                                 "человек. Продолжить?"));
+    EXPECT_EQ(Questions[0],
+        QStringLiteral("У ТС уже есть владелец - ") + QString::fromUtf8(kOwnerName)
+            + QStringLiteral(". Если вы продолжите, владельцем будет назначен редактируемый "
+                             "человек. Продолжить?"));
     EXPECT_EQ(TGenericData::TblVehicle->GetOwner(copy.get()), owner) << "No keeps the owner";
 
     makeOwner(driver, true);
@@ -139,7 +142,8 @@ TEST_F(PeopleEditTest, OwnerMovesBetweenTwoPersonsOfOneCopyAndNeverLeavesTwo)
     TFmPeopleEdit d(copy.get(), owner, nullptr);
     Answers.push_back(false);
     d.CLBStatus->SetChecked(0, false);
-    EXPECT_EQ(Questions, std::vector<QString>{QStringLiteral("Вы собираетесь оставить ТС без владельца. Продолжить?")});
+    EXPECT_EQ(Questions,
+        std::vector<QString> {QStringLiteral("Вы собираетесь оставить ТС без владельца. Продолжить?")});
     EXPECT_TRUE(d.CLBStatus->Checked(0));
 }
 
@@ -167,13 +171,15 @@ TEST_F(PeopleEditTest, InputRulesAndFailedSavesLeaveNoRecord)
     TFmPeopleEdit d(copy.get(), 0, nullptr);
     ASSERT_TRUE(d.Ready);
     EXPECT_EQ(d.CheckInput(),
-              QStringLiteral("Нужно указать следующее: ") + QStringLiteral(" имя") + QStringLiteral(", ")
-                  + QStringLiteral(" фамилию") + QStringLiteral(", ") + QStringLiteral(" номер телефона (хотя бы один)"));
+        QStringLiteral("Нужно указать следующее: ") + QStringLiteral(" имя") + QStringLiteral(", ")
+            + QStringLiteral(" фамилию") + QStringLiteral(", ")
+            + QStringLiteral(" номер телефона (хотя бы один)"));
 
     Fill(&d, "Орлов", "Пётр", "8 920 111 22 33");
     d.EdHomePhone->setText(QStringLiteral("12ab"));
     const QString text = d.CheckInput();
-    EXPECT_TRUE(text.startsWith(QStringLiteral(" Ошибка с номером телефона: домашний - "))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral(" Ошибка с номером телефона: домашний - ")))
+        << text.toStdString();
     EXPECT_EQ(d.EdMobilePhone->text(), QStringLiteral("8 920 111 22 33")) << "the mobile list as typed again";
 
     // Too long in its stored form: refused with the field's own error before any key is taken.
@@ -190,31 +196,41 @@ TEST_F(PeopleEditTest, InputRulesAndFailedSavesLeaveNoRecord)
     d.EdMobilePhone->setText(QStringLiteral("89201112233"));
     d.BtSaveClick();
     ASSERT_EQ(HandledErrors().size(), 2u);
-    EXPECT_TRUE(HandledErrors()[1].contains(QStringLiteral("Ключей нет"))) << HandledErrors()[1].toStdString();
+    EXPECT_TRUE(HandledErrors()[1].contains(QStringLiteral("Ключей нет")))
+        << HandledErrors()[1].toStdString();
     EXPECT_EQ(copy->GetTblPeople()->Records.size(), before);
     d.BtSaveClick();
     ASSERT_EQ(d.ModalResult(), mrOk);
     EXPECT_EQ(copy->GetTblPeople()->Records.size(), before + 1);
 }
 
-TEST_F(PeopleEditTest, EditKeepsPassportWhenClearedAndTheSignerBit)
+TEST_F(PeopleEditTest, EditKeepsAClearedPassportAndTheSignerBitAndDropsTheAddressLink)
 {
     auto copy = CopyOf(kDriverOnly);
     const int driver = CodeOf(copy.get(), kDriverName);
     TPeople* p = copy->GetTblPeople()->GetRecSafe(driver);
     p->PASSPORT = "7801 123456";
     p->STATUS = psDriver | psContracted;
+    const int address = copy->CODE_ADDRESS;
+    ASSERT_NE(address, 0);
+    p->CODE_ADDRESS = address;
     TFmPeopleEdit d(copy.get(), driver, nullptr);
     ASSERT_TRUE(d.Ready);
     EXPECT_TRUE(d.CLBStatus->Checked(2));
+    EXPECT_FALSE(d.CLBStatus->item(2)->flags() & Qt::ItemIsEnabled);
+    EXPECT_FALSE(d.Address->CBNoAddr->isChecked());
+    EXPECT_EQ(d.Address->AddressCode, address);
     EXPECT_FALSE(d.Changed);
     d.EdSerial->clear();
+    d.Address->CBNoAddr->setChecked(true);
     d.MemInfo->setPlainText(QStringLiteral("звонить вечером"));
     d.BtSaveClick();
     ASSERT_EQ(d.ModalResult(), mrOk);
     EXPECT_EQ(p->PASSPORT, "7801 123456");
     EXPECT_EQ(p->STATUS, psDriver | psContracted);
     EXPECT_EQ(FromCp1251(p->INFO), QStringLiteral("звонить вечером"));
+    EXPECT_EQ(p->CODE_ADDRESS, 0) << "Без адреса";
+    EXPECT_NE(copy->GetTblAddress()->GetRec(address), nullptr) << "the address itself stays";
 }
 
 TEST_F(PeopleEditTest, ListShowsTheContractSignerFirstAndGuardsIt)
@@ -249,7 +265,8 @@ TEST_F(PeopleEditTest, ListShowsTheContractSignerFirstAndGuardsIt)
     list.TlPeople->SetFocusedNode(row);
     Answers.push_back(true);
     list.ActionList->Execute(list.ActDel);
-    EXPECT_EQ(Questions.back(), QStringLiteral("Удалить пользователя ") + QString::fromUtf8(kOwnerName) + QStringLiteral("?"));
+    EXPECT_EQ(Questions.back(),
+        QStringLiteral("Удалить пользователя ") + QString::fromUtf8(kOwnerName) + QStringLiteral("?"));
     EXPECT_TRUE(o->IsDeleted());
     EXPECT_FALSE(row->Visible());
     EXPECT_TRUE(list.Modified);
@@ -303,7 +320,8 @@ TEST_F(PeopleEditTest, ChoiceDialogSelectsInSelectModeOnly)
         select.CheckAndAdd();
         ADD_FAILURE() << "no exception";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("Метод CheckAndAdd только для добавления человека, введённого вручную!"));
+        EXPECT_EQ(e.Message(),
+            QStringLiteral("Метод CheckAndAdd только для добавления человека, введённого вручную!"));
     }
 }
 
@@ -320,8 +338,9 @@ TEST_F(PeopleEditTest, SelectFrameChecksAndAddsATypedPersonToTheContract)
     const QString refusal = CheckPhones(QStringLiteral("12ab"), ok);
     select.EdSerial->clear();
     EXPECT_EQ(select.CheckAndAdd(),
-              QStringLiteral("Нужно указать следующее: имя, фамилию, серию и номер паспорта, кем выдан паспорт"
-                             " Ошибка с номером телефона: ") + refusal);
+        QStringLiteral("Нужно указать следующее: имя, фамилию, серию и номер паспорта, кем выдан паспорт"
+                       " Ошибка с номером телефона: ")
+            + refusal);
     EXPECT_EQ(KeyRequests(SentCodes()), 0);
 
     // A Russian series and number and a full issuer fit: the edits take what the fields hold.
@@ -329,7 +348,8 @@ TEST_F(PeopleEditTest, SelectFrameChecksAndAddsATypedPersonToTheContract)
     select.EdName->setText(QStringLiteral("Анна"));
     select.EdPhone->setText(QStringLiteral("+7 920 555-00-11"));
     select.EdSerial->setText(QStringLiteral("78 01 № 123456"));
-    const QString given = QStringLiteral("Отделом УФМС России по Ярославской области в Кировском районе г. Ярославля");
+    const QString given
+        = QStringLiteral("Отделом УФМС России по Ярославской области в Кировском районе г. Ярославля");
     select.EdGiven->setText(given);
     EXPECT_EQ(select.EdGiven->text(), given);
     select.resize(460, 300);
@@ -353,7 +373,8 @@ TEST_F(PeopleEditTest, WithoutAnOwnerNothingOpens)
     EXPECT_FALSE(l.Ready);
     ASSERT_EQ(HandledErrors().size(), 2u);
     EXPECT_EQ(HandledErrors()[0], QStringLiteral("Не указано ТС или договор, к которому привязан человек"));
-    EXPECT_EQ(HandledErrors()[1], QStringLiteral("Не указано ТС или договор, к которому относится список людей"));
+    EXPECT_EQ(
+        HandledErrors()[1], QStringLiteral("Не указано ТС или договор, к которому относится список людей"));
 }
 
 } // namespace
