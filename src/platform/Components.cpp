@@ -1,7 +1,9 @@
 #include "platform/Components.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QHash>
 #include <QMoveEvent>
 #include <QPointer>
@@ -202,6 +204,21 @@ void TForm::SetModalResult(int r)
     modalResult_ = r;
     if (r != mrNone && modalLoop_)
         modalLoop_->exit(r);
+}
+
+void TForm::keyPressEvent(QKeyEvent* e)
+{
+    QAbstractButton* b = nullptr;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier)
+        b = DefaultButton;
+    else if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier)
+        b = CancelButton;
+    if (b && b->isEnabled() && b->isVisible()) {
+        b->click();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TForm::closeEvent(QCloseEvent* e)

@@ -42,6 +42,11 @@ TAlign GetAlign(const QWidget* control);
 // Window state as the class library counts it.
 enum TWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 
+// Modal results.
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
 // A top-level form. Keeps its normal (restored) bounds itself, so that a maximized or minimized
 // form still knows the rectangle it returns to, whatever the window system reports.
 class TForm : public QWidget {
@@ -66,6 +71,12 @@ public:
     // the window of a modal showing is mrCancel.
     void SetModalResult(int r);
     int ShowModal();
+    // A modal show runs and no result has ended it yet.
+    bool IsModal() const { return modalLoop_ != nullptr && modalResult_ == mrNone; }
+
+    // Enter works the default button and Escape the cancel button, as a dialog's buttons do.
+    class QAbstractButton* DefaultButton = nullptr;
+    class QAbstractButton* CancelButton = nullptr;
 
     // Asked with the modal result before a modal showing ends; false keeps the form open.
     std::function<bool(int modalResult)> OnCloseQuery;
@@ -79,6 +90,7 @@ protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void TrackNormal();
@@ -89,10 +101,6 @@ private:
     class QEventLoop* modalLoop_ = nullptr;
 };
 
-// Modal results.
-constexpr int mrNone = 0;
-constexpr int mrOk = 1;
-constexpr int mrCancel = 2;
 
 // The application's main form (null until the main window is made).
 TForm* ApplicationMainForm();

@@ -45,18 +45,24 @@ void TProtTbl::CopyFromTable(const TBaseTbl* source)
         return;
     Clear();
     auto* src = dynamic_cast<const TProtTbl*>(source);
-    if (!src)
+    if (!src || !SameTableKind(*this, *src))
         throw Exception("Недопустимая таблица аргумент");
     Records.reserve(src->Records.size());
     for (const TProtRec* row : src->Records) {
         std::unique_ptr<TBaseRec> created(CreateRecInstance(row->Code));
-        auto* rec = dynamic_cast<TProtRec*>(created.get());
+        auto* rec = created ? created->AsProtRec() : nullptr;
         if (!rec)
             throw Exception("Недопустимая таблица аргумент");
         CopyRec(row, rec);
         Records.push_back(rec);
         created.release();
     }
+}
+
+void TProtTbl::CheckNextKey(int32_t key) const
+{
+    if (key == 0 || (!Records.empty() && key < Records.back()->Code))
+        ThrowFormatError();
 }
 
 size_t TProtTbl::BufToTable(const TBufCursor& buffer)
@@ -70,8 +76,9 @@ size_t TProtTbl::BufToTable(const TBufCursor& buffer)
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");
         const int32_t key = TStreamUtil::ReadPK(cur);
+        CheckNextKey(key);
         std::unique_ptr<TBaseRec> created(CreateRecInstance(key));
-        auto* rec = dynamic_cast<TProtRec*>(created.get());
+        auto* rec = created ? created->AsProtRec() : nullptr;
         if (!rec)
             ThrowFormatError();
         cur.Skip(BufToRec(cur, rec, nullptr));

@@ -13,27 +13,9 @@ std::vector<TTblId>& PrimaryTableIds()
 
 // TLockCtr --------------------------------------------------------------------------------
 
-TLockCtr::TLockCtr(TMultiReadExclusiveWriteSynchronizer* sync, int32_t kind)
-    : Kind(lkNone), Sync(sync)
+void TLockCtr::ThrowNoSync()
 {
-    if (!sync)
-        throw Exception("Отсутствует TMultiReadExclusiveWriteSynchronizer");
-    if (kind == lkRead)
-        sync->BeginRead();
-    else if (kind == lkWrite)
-        sync->BeginWrite();
-    else
-        return;
-    Kind = kind;
-}
-
-TLockCtr::~TLockCtr()
-{
-    if (Kind == lkRead)
-        Sync->EndRead();
-    else if (Kind == lkWrite)
-        Sync->EndWrite();
-    Kind = lkNone;
+    throw Exception("Отсутствует TMultiReadExclusiveWriteSynchronizer");
 }
 
 // TTbl ------------------------------------------------------------------------------------
@@ -84,7 +66,7 @@ TRec* TTbl::AddNewRec(int32_t code)
 std::unique_ptr<TRec> TTbl::CreateOwnRec(int32_t code)
 {
     std::unique_ptr<TBaseRec> created(CreateRecInstance(code));
-    TRec* rec = dynamic_cast<TRec*>(created.get());
+    TRec* rec = created ? created->AsKeyedRec() : nullptr;
     if (!rec)
         throw Exception("Недопустимая запись таблицы");
     created.release();
@@ -143,8 +125,9 @@ void TTbl::CopyFromTable(const TBaseTbl* source)
     if (source == this)
         return;
     Clear();
+    // Each definition is bound to its own record class: another kind's records cannot be read by it.
     const TTbl* from = dynamic_cast<const TTbl*>(source);
-    if (!from)
+    if (!from || !SameTableKind(*this, *from))
         throw Exception("Недопустимая таблица аргумент");
     for (const auto& [code, rec] : from->Records)
         CopyRec(rec, AddNewRec(code));
@@ -260,7 +243,6 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes,
             throw;
         }
         if (rec->Code != code) {
-            // A second key entry with another value: the map and the record must keep one code.
             rec->Code = code;
             ThrowFormatError();
         }
