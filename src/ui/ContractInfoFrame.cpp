@@ -15,6 +15,7 @@
 
 namespace {
 constexpr int kNumberLength = 30;
+constexpr TFldId kNumberField = 2214;
 
 TFrContractInfo::TContractWizard& Wizard()
 {
@@ -63,7 +64,11 @@ TFrContractInfo::TFrContractInfo(QObject* owner, QWidget* parent, const QString&
     EdNumber->setObjectName(QStringLiteral("EdNumber"));
     EdNumber->setToolTip(QStringLiteral("Номер договора"));
     EdNumber->setPlaceholderText(QStringLiteral("Номер договора"));
-    EdNumber->setMaxLength(kNumberLength);
+    // No longer than the stored field: a longer number could neither be found nor saved.
+    int length = kNumberLength;
+    if (TGenericData::TblContract)
+        length = std::min(length, int(TGenericData::TblContract->GetFldStrSize(kNumberField)));
+    EdNumber->setMaxLength(length);
     EdNumber->installEventFilter(this);
     row->addWidget(EdNumber, 1);
     BtSelect = new QPushButton(this);

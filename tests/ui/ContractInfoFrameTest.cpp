@@ -54,6 +54,7 @@ TEST_F(ContractFrameTest, TypedNumberLookupAndTheAttachQuestion)
     TFrContractInfo frame(nullptr, nullptr);
     EXPECT_EQ(frame.BtEdit->text(), QStringLiteral("Создать..."));
     EXPECT_FALSE(frame.BtEdit->isEnabled()) << "no number typed";
+    EXPECT_EQ(frame.EdNumber->maxLength(), 18) << "the stored field's size";
 
     frame.EdNumber->setText(QStringLiteral("НЕТ-1"));
     EXPECT_EQ(frame.EditAction(), frame.ActAdd);
@@ -64,6 +65,8 @@ TEST_F(ContractFrameTest, TypedNumberLookupAndTheAttachQuestion)
     EXPECT_TRUE(Questions.empty()) << "an unknown number is not attached";
 
     frame.EdNumber->setText(QStringLiteral(" ЯР-2024/001 "));
+    frame.resize(420, 28);
+    Render(&frame, "FrContractInfo");
     EXPECT_EQ(frame.EditAction(), frame.ActEdit);
     EXPECT_EQ(frame.BtEdit->text(), QStringLiteral("Изменить..."));
     EXPECT_TRUE(frame.EdNumber->toolTip().isEmpty());
