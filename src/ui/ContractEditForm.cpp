@@ -94,8 +94,8 @@ TFmContractEdit::TFmContractEdit(TContract* contract, bool isNew, bool lockHeld)
     body->addWidget(gbClient);
     body->addStretch(1);
 
-    p = AddPage(PCMain, QStringLiteral("TSCompany"), QStringLiteral("Данные для договора с юридическим лицом"),
-             &body);
+    p = AddPage(PCMain, QStringLiteral("TSCompany"),
+                QStringLiteral("Данные для договора с юридическим лицом"), &body);
     CompanyPeople = new TFrPeopleSelect(this, p, QStringLiteral("CompanyPeople"));
     CompanyPeople->GBMain->setTitle(QStringLiteral("Финансово-ответственное лицо, подписывающее договор"));
     CompanyPeople->GBPassport->hide();
@@ -111,7 +111,8 @@ TFmContractEdit::TFmContractEdit(TContract* contract, bool isNew, bool lockHeld)
     Address->setMinimumHeight(90);
     body->addWidget(Address, 1);
 
-    p = AddPage(PCMain, QStringLiteral("TSPeople"), QStringLiteral("Данные для договора с физическим лицом"), &body);
+    p = AddPage(PCMain, QStringLiteral("TSPeople"),
+                QStringLiteral("Данные для договора с физическим лицом"), &body);
     FrPeople = new TFrPeopleSelect(this, p, QStringLiteral("FrPeople"));
     body->addWidget(FrPeople);
     body->addStretch(1);
@@ -137,8 +138,8 @@ TFmContractEdit::TFmContractEdit(TContract* contract, bool isNew, bool lockHeld)
     form->addRow(QStringLiteral("ОКВЭД"), EdOKONH);
     body->addStretch(1);
 
-    p = AddPage(PCMain, QStringLiteral("TSVehicle"), QStringLiteral("Связанные с договором транспортные средства"),
-             &body);
+    p = AddPage(PCMain, QStringLiteral("TSVehicle"),
+                QStringLiteral("Связанные с договором транспортные средства"), &body);
     VehicleList = new TFrVehicleList(this, p, QStringLiteral("VehicleList"));
     body->addWidget(VehicleList, 1);
 
@@ -152,9 +153,10 @@ TFmContractEdit::TFmContractEdit(TContract* contract, bool isNew, bool lockHeld)
     MemInfo = new QPlainTextEdit(p);
     MemInfo->setObjectName(QStringLiteral("MemInfo"));
     body->addWidget(MemInfo, 1);
-    auto* attention = new QLabel(QStringLiteral("Внимание: изменения текущего договора будут сохранены только "
-                                                "при сохранении \nредактируемого транспортного средства"),
-                                 p);
+    auto* attention = new QLabel(
+        QStringLiteral("Внимание: изменения текущего договора будут сохранены только при сохранении \n"
+                       "редактируемого транспортного средства"),
+        p);
     attention->setObjectName(QStringLiteral("MemAttention"));
     attention->setTextFormat(Qt::PlainText);
     attention->setAlignment(Qt::AlignCenter);
@@ -240,8 +242,8 @@ void TFmContractEdit::FormCreate()
             Changed = true;
         });
         connect(EdPhone, &QLineEdit::textEdited, this, [this] { DynamicCheckPhone(); });
-        for (QLineEdit* e : {EdName, EdAccount, EdAccountBank, EdCorrAccount, EdCorrBank, EdBIK, EdINN, EdOKPO,
-                             EdOKONH})
+        for (QLineEdit* e :
+             {EdName, EdAccount, EdAccountBank, EdCorrAccount, EdCorrBank, EdBIK, EdINN, EdOKPO, EdOKONH})
             connect(e, &QLineEdit::textChanged, this, [this] { Changed = true; });
         connect(MemInfo, &QPlainTextEdit::textChanged, this, [this] { Changed = true; });
         if (IsNew && !keptLock_) {
@@ -430,7 +432,8 @@ bool TFmContractEdit::CheckSigner(TFrPeopleSelect* frame)
         PeopleList->SetOwner(nullptr, EditContract);
     } else
         ShowNotice(QStringLiteral("Вы не указали ")
-                       + (frame == CompanyPeople ? QStringLiteral("подписывающего") : QStringLiteral("заключающего"))
+                       + (frame == CompanyPeople ? QStringLiteral("подписывающего")
+                                                 : QStringLiteral("заключающего"))
                        + QStringLiteral(" договор"),
                    IDI_ASTERISK);
     return true;

@@ -56,7 +56,8 @@ TEST_F(ContractWizardTest, NewContractPagesChecksAndSaveIntoTheObject)
 
     w->EdPhone->setText(QStringLiteral("8 (4852) 45-12-30"));
     w->BtNext->click();
-    EXPECT_EQ(Notices().back().text, QStringLiteral(" Нужно указать название организации, заключающей договор"));
+    EXPECT_EQ(Notices().back().text,
+              QStringLiteral(" Нужно указать название организации, заключающей договор"));
     EXPECT_EQ(w->Page(), TFmContractEdit::pgCompany);
     const QString storedPhone = w->EdPhone->text();
     EXPECT_NE(storedPhone, QStringLiteral("8 (4852) 45-12-30")) << "the stored form, not the typed text";

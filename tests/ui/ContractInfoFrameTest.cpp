@@ -72,7 +72,8 @@ TEST_F(ContractFrameTest, TypedNumberLookupAndTheAttachQuestion)
     EXPECT_TRUE(frame.EdNumber->toolTip().isEmpty());
     Answers = {false};
     frame.EdNumberExit();
-    EXPECT_EQ(Questions.back(), QStringLiteral("Добавить транспортное средство к договору \" ЯР-2024/001 \"?"));
+    EXPECT_EQ(Questions.back(),
+              QStringLiteral("Добавить транспортное средство к договору \" ЯР-2024/001 \"?"));
     EXPECT_TRUE(frame.EdNumber->text().isEmpty());
     EXPECT_EQ(frame.GetContractCode(), 0);
 

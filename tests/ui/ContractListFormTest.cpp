@@ -50,7 +50,8 @@ TEST_F(ContractListTest, RowsOfTheStoredContractsAndTheChoice)
     f.ActionList->Update();
     EXPECT_FALSE(f.ActSelect->isEnabled());
     f.show();
-    QTest::mouseDClick(f.TlList->viewport(), Qt::LeftButton, {}, QPoint(5, f.TlList->viewport()->height() - 3));
+    QTest::mouseDClick(f.TlList->viewport(), Qt::LeftButton, {},
+                       QPoint(5, f.TlList->viewport()->height() - 3));
     EXPECT_EQ(f.ModalResult(), 0);
     EXPECT_EQ(f.ContractNumber, QStringLiteral("0"));
 
