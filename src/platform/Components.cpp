@@ -1,6 +1,9 @@
 #include "platform/Components.h"
 
+#include <QAbstractButton>
+#include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QHash>
 #include <QMoveEvent>
 #include <QPointer>
@@ -195,8 +198,43 @@ void TForm::changeEvent(QEvent* e)
 void TForm::SetModalResult(int r)
 {
     modalResult_ = r;
-    if (r != mrNone && modalLoop_)
+    if (r != mrNone && modalLoop_) {
+        if (!CloseQuery()) {
+            modalResult_ = mrNone;
+            return;
+        }
         modalLoop_->exit(r);
+    }
+}
+
+void TForm::closeEvent(QCloseEvent* e)
+{
+    if (modalLoop_) {
+        // Hiding is left to the end of the modal show.
+        e->ignore();
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery()) {
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
+void TForm::keyPressEvent(QKeyEvent* e)
+{
+    QAbstractButton* b = nullptr;
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier)
+        b = DefaultButton;
+    else if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier)
+        b = CancelButton;
+    if (b && b->isEnabled() && b->isVisible()) {
+        b->click();
+        e->accept();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 int TForm::ShowModal()

@@ -40,6 +40,11 @@ TAlign GetAlign(const QWidget* control);
 // Window state as the class library counts it.
 enum TWindowState { wsNormal = 0, wsMinimized = 1, wsMaximized = 2 };
 
+// Modal results.
+constexpr int mrNone = 0;
+constexpr int mrOk = 1;
+constexpr int mrCancel = 2;
+
 // A top-level form. Keeps its normal (restored) bounds itself, so that a maximized or minimized
 // form still knows the rectangle it returns to, whatever the window system reports.
 class TForm : public QWidget {
@@ -60,8 +65,19 @@ public:
     bool ShowMaximizedOnShow() const { return showMaximized_; }
 
     int ModalResult() const { return modalResult_; }
+    // A result other than mrNone ends a modal show, unless CloseQuery refuses: then the result
+    // goes back to mrNone and the form stays.
     void SetModalResult(int r);
     int ShowModal();
+    // A modal show runs and no result has ended it yet.
+    bool IsModal() const { return modalLoop_ != nullptr && modalResult_ == mrNone; }
+
+    // Asked before a modal show ends or the form is closed; false keeps it open.
+    virtual bool CloseQuery() { return true; }
+
+    // Enter works the default button and Escape the cancel button, as a dialog's buttons do.
+    class QAbstractButton* DefaultButton = nullptr;
+    class QAbstractButton* CancelButton = nullptr;
 
 signals:
     void Activated();
@@ -71,6 +87,9 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // The close box ends a modal show with mrCancel.
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     void TrackNormal();
@@ -81,10 +100,6 @@ private:
     class QEventLoop* modalLoop_ = nullptr;
 };
 
-// Modal results.
-constexpr int mrNone = 0;
-constexpr int mrOk = 1;
-constexpr int mrCancel = 2;
 
 // The application's main form (null until the main window is made).
 TForm* ApplicationMainForm();

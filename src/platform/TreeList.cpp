@@ -491,6 +491,18 @@ void TcxTreeList::Clear()
     emit SelectionChanged();
 }
 
+void TcxTreeList::DeleteNodes(const std::function<bool(const TcxTreeListNode*)>& pick)
+{
+    BeginUpdate();
+    auto& c = root_->children_;
+    for (auto& n : c)
+        if (pick(n.get()))
+            NodeRemoving(n.get());
+    std::erase_if(c, [&](const auto& n) { return pick(n.get()); });
+    root_->shown_.clear(); // rebuilt when the update ends
+    EndUpdate();
+}
+
 void TcxTreeList::BeginUpdate()
 {
     // The view lets go of every row for the update, so nodes may come and go freely meanwhile.

@@ -160,6 +160,8 @@ public:
     int VisibleCount() const; // top-level nodes that are shown
     TcxTreeListNode* VisibleItems(int i) const; // i-th shown top-level node
     void Clear();
+    // Deletes every top-level node the predicate picks, in one update.
+    void DeleteNodes(const std::function<bool(const TcxTreeListNode*)>& pick);
     void BeginUpdate();
     void EndUpdate();
     bool IsUpdating() const { return updateLock_ > 0; }

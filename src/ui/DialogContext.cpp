@@ -1,0 +1,7 @@
+#include "ui/DialogContext.h"
+
+TDialogContext& DialogContext()
+{
+    static TDialogContext context;
+    return context;
+}

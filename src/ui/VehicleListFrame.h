@@ -1,0 +1,119 @@
+#pragma once
+#include "data/Clientviewer.h"
+#include "platform/Components.h"
+#include "platform/Strings.h"
+#include "platform/TreeList.h"
+#include "platform/Types.h"
+
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+class QComboBox;
+class QFrame;
+class QPushButton;
+class TComboItems;
+class TTbl;
+class TVehicle;
+
+// Columns the operator may hide; the mask of hidden ones is kept per parent window.
+enum TVehicleColumn : int { vcVehicle = 1, vcName = 2, vcContract = 4 };
+
+// The vehicle list: a search box over a multi-select list of the vehicle table (or of the light
+// table of one contract). Its selection is the set of active vehicles; every change the operator
+// makes is reported through the callbacks, and rows follow the server's changes.
+class TFrVehicleList : public TFrame, public IViewer {
+    Q_OBJECT
+public:
+    using TVehicleEvent = std::function<void(TFrVehicleList* sender, int code)>;
+    using TFrameEvent = std::function<void(TFrVehicleList* sender)>;
+
+    TFrVehicleList(QObject* owner, QWidget* parent, const QString& name = QStringLiteral("VehicleList"));
+    ~TFrVehicleList() override;
+
+    bool Active() const { return active_; }
+    void SetActive(bool on);
+    bool GetSearchEnable() const;
+    void SetSearchEnable(bool on);
+
+    void ApplyStyle();
+    void RefreshView();
+    // A new source table; reloaded at once while active.
+    void SetTblVehicle(TTbl* table);
+    TTbl* TblVehicle() const { return source_; }
+    void HideContractColumn() { hideContract_ = true; }
+
+    bool GetColumnVisible(TVehicleColumn column) const { return (hidden_ & column) == 0; }
+    void SetColumnVisible(TVehicleColumn column, bool visible);
+    void ChangeColumnVisible(TVehicleColumn column, bool visible);
+    int HiddenColumns() const { return hidden_; }
+
+    void LoadVehicles();
+    void FillNode(TVehicle* vehicle, TcxTreeListNode* node);
+
+    int GetFocusedVehicleCode() const;
+    int GetFocusedVCode() const;
+    int GetSelectedVehicles(TCodes* codes) const;
+    // Selection changes made by the main window; they are not reported back through the callbacks.
+    void ActivateVehicle(int code);
+    void DeactivateVehicle(int code);
+    void DeactivateAll();
+    void ReturnFocus();
+    void ReturnFocusOnText();
+
+    // IViewer
+    void OnDataChange(TTblId tableId, TChangeItem item) override;
+    void OnEndUpdate() override {}
+    QObject* GetControl() override { return this; }
+
+    TVehicleEvent OnActivate;
+    TVehicleEvent OnDeactivate;  // set by the main window; never fired by the list
+    TFrameEvent OnDeactivateAll;
+
+    QFrame* PnSearch;
+    QComboBox* CBText;
+    QPushButton* BtVehicleSearch;
+    QPushButton* BtParam;
+    QFrame* PnVehicles;
+    TcxTreeList* TlVehiclesList;
+    TcxTreeListColumn* cxCode;
+    TcxTreeListColumn* cxRegNum;
+    TcxTreeListColumn* cxVehicle;
+    TcxTreeListColumn* cxName;
+    TcxTreeListColumn* cxContract;
+
+    void BtVehicleSearchClick();
+    void BtParamClick();
+    void CBTextPropertiesChange();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Texts of one row, computed in full before the row takes them.
+    struct TRowTexts {
+        QString RegNum, Vehicle, Name, Contract;
+        bool Visible = true;
+    };
+    TRowTexts RowTexts(TVehicle* vehicle) const;
+    void PutRow(TcxTreeListNode* node, int code, const TRowTexts& texts);
+    TcxTreeListNode* FindRow(int code) const;
+    TcxTreeListNode* FindRowSafe(int code) const;
+    void DeleteRow(int code);
+    void ClearRows();
+    void TlVehiclesListSelectionChanged();
+    void ApplyColumnMask();
+    void RefillContract(int contractCode);
+    QString MaskSection() const;
+    QString MaskValueName() const;
+    TVehicle* SourceRec(int code) const;
+
+    bool active_ = false;
+    TTbl* source_ = nullptr;
+    bool hideContract_ = false;
+    int hidden_ = 0;
+    // A selection change made by this frame itself; the handler ignores what it triggers.
+    bool ownSelection_ = false;
+    std::unordered_map<int, TcxTreeListNode*> rows_;
+    std::unique_ptr<TComboItems> history_;
+};
