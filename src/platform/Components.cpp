@@ -197,6 +197,10 @@ void TForm::changeEvent(QEvent* e)
 
 void TForm::SetModalResult(int r)
 {
+    if (r != mrNone && modalLoop_ && OnCloseQuery && !OnCloseQuery(r)) {
+        modalResult_ = mrNone;
+        return;
+    }
     modalResult_ = r;
     if (r != mrNone && modalLoop_) {
         if (!CloseQuery()) {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 // Components of the class library, on Qt widgets.
 // Every component has an owner (who named it, who frees it) and every control a parent (where it
 // sits). Both chains are kept here explicitly: placement keys are built from them, and Qt's own
@@ -78,6 +80,10 @@ public:
     // Enter works the default button and Escape the cancel button, as a dialog's buttons do.
     class QAbstractButton* DefaultButton = nullptr;
     class QAbstractButton* CancelButton = nullptr;
+
+    // Asked with the modal result before a modal show ends, before CloseQuery; false keeps the
+    // form open.
+    std::function<bool(int modalResult)> OnCloseQuery;
 
 signals:
     void Activated();

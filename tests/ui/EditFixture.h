@@ -1,0 +1,199 @@
+#pragma once
+// The edit dialogs and lists against the in-process test server: the data container with the
+// windows' parts, logged in and loaded as workstation ARM1; notices, questions and handed-on
+// exceptions recorded; every request frame kept; a second session as a raw protocol client.
+#include "data/Clientdata.h"
+#include "data/Clientviewer.h"
+#include "data/Genericdata.h"
+#include "domain/Kladr.h"
+#include "link/ClientSocket.h"
+#include "link/Iniparam.h"
+#include "link/MsgHandle.h"
+#include "platform/EditDialogs.h"
+#include "platform/Notice.h"
+#include "ui/DataParts.h"
+
+#include "TestServer.h"
+#include "TsClient.h"
+#include "TsFaults.h"
+#include "support/Hex.h"
+#include "support/TempConfig.h"
+#include "support/TestApp.h"
+
+#include <QImage>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using TBytes = std::vector<uint8_t>;
+
+struct TNotice {
+    QString text;
+    int icon;
+};
+
+class TNoticeRecorder : public TNoticeHost {
+public:
+    void ShowText(const UnicodeString& text, int icon, int, int, bool) override { Notices.push_back({text, icon}); }
+    std::vector<TNotice> Notices;
+};
+
+inline std::vector<QString>& HandledErrors()
+{
+    static std::vector<QString> errors;
+    return errors;
+}
+
+// Little-endian int32, as the wire carries it.
+inline TBytes Le32(int32_t v)
+{
+    return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(uint32_t(v) >> 24)};
+}
+inline TBytes Cat(std::initializer_list<TBytes> parts)
+{
+    TBytes out;
+    for (const TBytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+inline TBytes Cp(const char* utf8)
+{
+    const std::string s = TsCp(utf8);
+    return TBytes(s.begin(), s.end());
+}
+
+class EditFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TestApp();
+        ASSERT_TRUE(config_.IsValid());
+        HandledErrors().clear();
+        SetExceptionHandlers(
+            [](const Exception* e) { HandledErrors().push_back(e ? e->Message() : QStringLiteral("?")); },
+            [](const Exception*) {});
+        RegisterDataParts();
+        TCData::Init();
+        TCData::TblDKladr->SetFolder(QStringLiteral(MIRVALE_DEMO_KLADR_DIR "/"));
+        TNoticeHost::Register(&notices_);
+        SetQuestionFunction([this](const UnicodeString& text) {
+            Questions.push_back(text);
+            if (Answers.empty())
+                return false;
+            bool a = Answers.front();
+            Answers.pop_front();
+            return a;
+        });
+        TCSocket::Settings() = TLinkSettings{};
+        TCSocket::SetPoster([](TOwnerHandle, unsigned, intptr_t, intptr_t) {});
+    }
+    void TearDown() override
+    {
+        TCSocket::SetMode(smOff, nullptr);
+        SetQuestionFunction(nullptr);
+        TNoticeHost::Unregister(&notices_);
+        TCData::DeInit();
+        UnregisterDataParts();
+        SetExceptionHandlers(nullptr, nullptr);
+        TCSocket::SetPoster(nullptr);
+        if (server_)
+            server_->Stop();
+    }
+
+    // Starts the server and logs in as `login` on ARM1 with all tables loaded.
+    void Connect(const char* login = "admin", const char* password = "123456", bool operators = true)
+    {
+        TTsOptions options;
+        options.port = 0;
+        options.keepFrames = true;
+        options.demoOptions.operators = operators;
+        options.passwords = {{"admin", "123456"}, {"system", "system"}, {"operator", "qwerty"}};
+        server_ = std::make_unique<TTestServer>(options);
+        std::string error;
+        ASSERT_TRUE(server_->Start(&error)) << error;
+        TCData::IniParam->Server = QStringLiteral("127.0.0.1");
+        TCData::IniParam->Port = server_->Port();
+        TCData::IniParam->CompName = QStringLiteral("ARM1");
+        ASSERT_TRUE(TCSocket::SetMode(smOn, Owner()).IsOK());
+        if (!operators)
+            return;
+        ASSERT_EQ(TCData::TryAuthorisation(QString::fromUtf8(login), QString::fromUtf8(password)), QString());
+        ASSERT_TRUE(TCData::TryIdentification().IsOK());
+        ASSERT_TRUE(TCData::LoadAllTables().IsOK());
+        ASSERT_TRUE(TCSocket::SetMode(smPolling, Owner()).IsOK());
+        server_->ClearReceivedFrames();
+    }
+    TOwnerHandle Owner() { return reinterpret_cast<TOwnerHandle>(this); }
+
+    // A second workstation, logged in and identified.
+    std::unique_ptr<TTsClient> SecondSession(const char* login = "admin", const char* password = "123456")
+    {
+        auto c = std::make_unique<TTsClient>(server_->Port());
+        EXPECT_TRUE(c->Open(login, password, "ARM2"));
+        return c;
+    }
+
+    // The bodies of the frames of one request code that this workstation sent since the last clear.
+    std::vector<TBytes> Sent(uint8_t code) const
+    {
+        std::vector<TBytes> out;
+        for (const TTsFrame& f : server_->ReceivedFrames())
+            if (f.code == code && f.session == mySession_)
+                out.push_back(f.body);
+        return out;
+    }
+    // Request codes this workstation sent, polls (17) and pings (2) left out.
+    std::vector<int> SentCodes() const
+    {
+        std::vector<int> out;
+        for (const TTsFrame& f : server_->ReceivedFrames())
+            if (f.session == mySession_ && f.code != 17 && f.code != 2)
+                out.push_back(f.code);
+        return out;
+    }
+
+    // Applies arriving changes until `done` holds, within a generous bound.
+    static bool ApplyUntil(const std::function<bool()>& done)
+    {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            std::this_thread::sleep_for(5ms);
+            TCData::TakeChanges();
+        }
+        return done();
+    }
+
+    const std::vector<TNotice>& Notices() const { return notices_.Notices; }
+    void ClearRecorded()
+    {
+        notices_.Notices.clear();
+        Questions.clear();
+        HandledErrors().clear();
+        server_->ClearReceivedFrames();
+    }
+
+    // Renders the window offscreen into the build folder, for a look at it.
+    static void Render(QWidget* w, const char* name)
+    {
+        w->show();
+        QImage image(w->size(), QImage::Format_ARGB32);
+        w->render(&image);
+        image.save(QString::fromUtf8(name) + QStringLiteral(".png"));
+        w->hide();
+    }
+
+    std::deque<bool> Answers;
+    std::vector<QString> Questions;
+    std::unique_ptr<TTestServer> server_;
+    int mySession_ = 1; // the first connection the server accepted
+
+private:
+    TTempConfig config_;
+    TNoticeRecorder notices_;
+};
