@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ public:
         timer_.start();
     }
     std::deque<TAnswer> Answers;
-    std::vector<QString> Seen;   // "login", or the critical-error dialog's text
+    std::vector<QString> Seen;   // "login", or the critical-error dialog's text as shown
 
 private:
     void Poll()
@@ -81,7 +82,7 @@ private:
             if (!crit->isVisible())
                 return;
             handled_ = w;
-            Seen.push_back(crit->FREText->TextWithTags());
+            Seen.push_back(crit->FREText->Text());
             const TAnswer a = Next();
             (a.kind == TAnswer::Connect ? crit->BtOK : crit->BtCancel)->click();
         }
@@ -97,6 +98,15 @@ private:
     QTimer timer_;
     QPointer<QWidget> handled_;
 };
+
+// A tagged text as the dialog shows it: line breaks for <BR>, no other tags, quoted "<" as "<".
+QString Shown(const QString& tagged)
+{
+    QString s = tagged;
+    s.replace(QStringLiteral("<BR>"), QStringLiteral("\n"));
+    s.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    return UnquoteTagText(s);
+}
 
 TAnswer Admin() { return {TAnswer::Login, QStringLiteral("admin"), QStringLiteral("123456")}; }
 TAnswer Operator() { return {TAnswer::Login, QStringLiteral("operator"), QStringLiteral("qwerty")}; }
@@ -324,9 +334,9 @@ TEST_F(ProgramTest, UnregisteredWorkstationStopsAnOperatorWithoutRights)
     EXPECT_FALSE(TCLifeI::FirstConnect());
     ASSERT_EQ(operator_->Seen.size(), 2u);
     // The name from the parameter file is text, not tags.
-    EXPECT_EQ(operator_->Seen[1], QStringLiteral("АРМ \"") + QuoteTagText(QStringLiteral("ARM<9>"))
-                                     + QStringLiteral("\" не зарегистрировано в БД.<BR>"
-                                                      "У вас нет доступа для дальнейшей работы."));
+    EXPECT_EQ(operator_->Seen[1], Shown(QStringLiteral("АРМ \"") + QuoteTagText(QStringLiteral("ARM<9>"))
+                                           + QStringLiteral("\" не зарегистрировано в БД.<BR>"
+                                                            "У вас нет доступа для дальнейшей работы.")));
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -349,11 +359,12 @@ TEST_F(ProgramTest, LinkLostWhileIdleReconnectsWithAWholeSession)
     ASSERT_TRUE(TCLifeI::FirstConnect());
     OpenMain();
     server_->ClearReceivedFrames();
+    operator_->Seen.clear();
     operator_->Answers = {Connect(), Admin()};
     server_->CloseSessions();
     ASSERT_TRUE(WaitFor([&] { return operator_->Seen.size() >= 2 && TCSocket::Mode.load() == smPolling; }));
-    EXPECT_EQ(operator_->Seen[0], QStringLiteral("Нет связи с сервером 127.0.0.1: <BR><COLOR=Maroon>"
-                                                "Сервер закрыл соединение"));
+    EXPECT_EQ(operator_->Seen[0], Shown(QStringLiteral("Нет связи с сервером 127.0.0.1: <BR><COLOR=Maroon>"
+                                                       "Сервер закрыл соединение")));
     const auto frames = server_->ReceivedFrames();
     ASSERT_FALSE(frames.empty());
     const int session = frames.back().session;
