@@ -13,6 +13,8 @@ const char* const kTsUsage =
     "  --no-operators      no employee but the system user: the first ping answers 80\n"
     "  --no-demo-slaves    vehicles and contracts without people, addresses, events, moves, OBD values\n"
     "  --synthetic N[:M]   N more vehicles (1001..) on every workstation, M GPS moves each\n"
+    "  --live SECONDS      with the demo data, the fleet drives on and reports a point every SECONDS\n"
+    "                      (default 5; 0 keeps it still)\n"
     "  --fault SPEC        inject a fault (see README.md), repeatable\n"
     "  --log FILE|-        log every received frame (credentials withheld)\n"
     "  --expect-version V  version the first ping must carry (default 0.83)\n"
@@ -128,6 +130,12 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
                 out.options.demoOptions.syntheticVehicles = std::stoi(v.substr(0, colon));
                 if (colon != std::string::npos)
                     out.options.demoOptions.syntheticMoves = std::stoi(v.substr(colon + 1));
+            } else if (a == "--live") {
+                if (!value(v))
+                    return false;
+                out.liveSeconds = std::stod(v);
+                if (!(out.liveSeconds >= 0) || out.liveSeconds > 86400)
+                    throw std::invalid_argument("--live wants SECONDS from 0 to 86400");
             } else if (a == "--fault") {
                 if (!value(v))
                     return false;

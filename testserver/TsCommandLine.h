@@ -10,6 +10,8 @@ struct TTsCommandLine {
     bool control = false;   // read control commands from stdin; its end stops the server
     std::string logPath;    // "-" = stdout
     bool help = false;
+    // With the demo data: seconds between steps of the moving fleet (0: it stands still).
+    double liveSeconds = 5;
 };
 
 // False with a message on a bad option or an unreadable data file.

@@ -437,3 +437,84 @@ void TsSeedVehicleSlaves(TTsStore& store)
     e.Set(4005, L(20));
     TsAppendProtocolRow(store, -100, std::move(e));
 }
+
+double TsDemoNow()
+{
+    return NowUTC();
+}
+
+int TsDemoLiveStep(TTsStore& store, TTsLiveState& state, double now, double seconds)
+{
+    const auto& roads = DemoRoads();
+    constexpr int StandSteps = 4;
+    std::vector<int32_t> codes;
+    for (const auto& [code, rec] : store.Table(tsTVehicle))
+        if (code > 0 && rec.IntOf(tsFVehDeleted) == 0)
+            codes.push_back(code);
+    int added = 0;
+    for (int32_t code : codes) {
+        auto [it, fresh] = state.try_emplace(code);
+        TTsLivePos& p = it->second;
+        if (fresh) {
+            p.road = size_t(code) % roads.size();
+            // Vehicles do not all start together: each is somewhere along its road.
+            p.leg = size_t(code / int32_t(roads.size())) % (roads[p.road].size() - 1);
+        }
+        std::vector<TGeoPoint> path(roads[p.road]);
+        if (p.back)
+            std::reverse(path.begin(), path.end());
+        const double kmh = 30.0 + code % 7 * 5;
+        auto event = [&](int32_t type, const char* text) {
+            TTsRecord e = TsNewRecord(tsTEvent, 1);
+            e.Set(4001, I(type));
+            e.Set(4006, I(0));
+            e.Set(4002, S(text));
+            e.Set(tsFEventTime, T(now));
+            e.Set(4005, L(type));
+            TsAppendProtocolRow(store, code, std::move(e));
+        };
+        double speed = 0;
+        if (p.standing > 0) {
+            if (--p.standing == 0)
+                event(12, "Конец стоянки");
+        } else {
+            speed = kmh;
+            p.km += kmh * seconds / 3600;
+            while (p.leg + 1 < path.size() && p.km > Km(path[p.leg], path[p.leg + 1])) {
+                p.km -= Km(path[p.leg], path[p.leg + 1]);
+                ++p.leg;
+            }
+            if (p.leg + 1 >= path.size()) {
+                // The end of the road: park, then drive the other way.
+                p.leg = 0;
+                p.km = 0;
+                p.back = !p.back;
+                p.standing = StandSteps;
+                speed = 0;
+                event(13, "Начало стоянки");
+                path.assign(roads[p.road].begin(), roads[p.road].end());
+                if (p.back)
+                    std::reverse(path.begin(), path.end());
+            }
+        }
+        const TGeoPoint& a = path[p.leg];
+        const TGeoPoint& b = path[std::min(p.leg + 1, path.size() - 1)];
+        const double len = Km(a, b);
+        const double f = len > 0 ? std::min(1.0, p.km / len) : 0;
+        const TGeoPoint at{a.lat + (b.lat - a.lat) * f, a.lon + (b.lon - a.lon) * f};
+        const double heading =
+            std::fmod(std::atan2(b.lon - a.lon, b.lat - a.lat) * 57.29578 + 360, 360.0);
+        TTsRecord m = TsNewRecord(tsTMove, 1);
+        m.Set(tsFMoveTime, T(now));
+        m.Set(4103, D(at.lat));
+        m.Set(4104, D(at.lon));
+        m.Set(4105, D(speed));
+        m.Set(4106, D(heading));
+        m.Set(4107, D(100.0));
+        m.Set(4108, D(5.0));
+        m.Set(4110, I(1));
+        if (TsAppendProtocolRow(store, code, std::move(m)))
+            ++added;
+    }
+    return added;
+}

@@ -1,6 +1,8 @@
 // mirvale-testserver: see README.md for the options, the control commands and the demo data.
 #include "TsCommandLine.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -46,6 +48,24 @@ int main(int argc, char** argv)
     std::printf("PORT %u\n", server.Port());
     std::fflush(stdout);
 
+    // The demo fleet on the move: every step adds a point per vehicle, which the polls then carry.
+    std::atomic<bool> stopLive{false};
+    std::thread live;
+    if (cl.options.demo && cl.liveSeconds > 0) {
+        live = std::thread([&] {
+            TTsLiveState state;
+            const auto period = std::chrono::duration<double>(cl.liveSeconds);
+            auto next = std::chrono::steady_clock::now();
+            while (!stopLive) {
+                server.WithStore(
+                    [&](TTsStore& st) { TsDemoLiveStep(st, state, TsDemoNow(), cl.liveSeconds); });
+                next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
+                while (!stopLive && std::chrono::steady_clock::now() < next)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+    }
+
     if (cl.control) {
         std::thread signals([&] {
             int sig = 0;
@@ -65,6 +85,9 @@ int main(int argc, char** argv)
         int sig = 0;
         sigwait(&stopSignals, &sig);
     }
+    stopLive = true;
+    if (live.joinable())
+        live.join();
     server.Stop();
     if (log && log != stdout)
         std::fclose(log);

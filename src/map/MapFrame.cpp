@@ -322,28 +322,56 @@ void TFrMap::RefreshVisibleInfo()
             GmVehicleInfo[i]->SetVisible(true);
 }
 
+TLinkedComponent* TFrMap::FindByTag(const TGMCollectionBase& list, QHash<int, quint64>& keys, int code) const
+{
+    // 5,000 vehicles each moving once a second must not walk the collections every time.
+    auto it = keys.constFind(code);
+    if (it != keys.cend()) {
+        TLinkedComponent* item = list.ItemByKey(it.value());
+        if (item && item->Tag == code)
+            return item;
+        keys.remove(code);
+    }
+    return nullptr;
+}
+
+template <class C>
+static auto* WalkByTag(const C& list, int code)
+{
+    for (int i = 0; i < list.Count(); ++i)
+        if (list[i]->Tag == code)
+            return list[i];
+    return static_cast<decltype(list[0])>(nullptr);
+}
+
 TMarker* TFrMap::FindVehicleMarker(int code) const
 {
-    for (int i = 0; i < GmVehicles.Count(); ++i)
-        if (GmVehicles[i]->Tag == code)
-            return GmVehicles[i];
-    return nullptr;
+    if (auto* m = static_cast<TMarker*>(FindByTag(GmVehicles, markerKeys_, code)))
+        return m;
+    TMarker* m = WalkByTag(GmVehicles, code);
+    if (m)
+        markerKeys_.insert(code, m->Key());
+    return m;
 }
 
 TCircle* TFrMap::FindSelCircle(int code) const
 {
-    for (int i = 0; i < GmSelCircles.Count(); ++i)
-        if (GmSelCircles[i]->Tag == code)
-            return GmSelCircles[i];
-    return nullptr;
+    if (auto* c = static_cast<TCircle*>(FindByTag(GmSelCircles, circleKeys_, code)))
+        return c;
+    TCircle* c = WalkByTag(GmSelCircles, code);
+    if (c)
+        circleKeys_.insert(code, c->Key());
+    return c;
 }
 
 TInfoWindow* TFrMap::FindVehicleInfo(int code) const
 {
-    for (int i = 0; i < GmVehicleInfo.Count(); ++i)
-        if (GmVehicleInfo[i]->Tag == code)
-            return GmVehicleInfo[i];
-    return nullptr;
+    if (auto* w = static_cast<TInfoWindow*>(FindByTag(GmVehicleInfo, infoKeys_, code)))
+        return w;
+    TInfoWindow* w = WalkByTag(GmVehicleInfo, code);
+    if (w)
+        infoKeys_.insert(code, w->Key());
+    return w;
 }
 
 void TFrMap::ShowSelection(int code)
@@ -408,8 +436,10 @@ void TFrMap::ActivateVehicle(int code, bool notify, bool keepInView)
         if (!m || !m->Visible())
             return;
         ShowSelection(code);
-        if (TInfoWindow* w = FindVehicleInfo(code))
+        if (TInfoWindow* w = FindVehicleInfo(code)) {
+            w->SetPosition(m->Position());
             w->SetVisible(true);
+        }
         if (notify && OnActivate)
             OnActivate(this, code);
         m->Active = true;
@@ -571,6 +601,7 @@ void TFrMap::OnDataChange(TTblId, TChangeItem item)
     if (!active_ || !ShowVehicles || item.Code == SystemObject)
         return;
     try {
+        BeginChangeBatch();
         ApplyChange(item.Code, item.Changes);
     } catch (const Exception&) {
         // A vehicle the map cannot show stays off it; the others go on.
@@ -617,12 +648,38 @@ void TFrMap::ApplyChange(int code, int32_t changes)
         // Only a circle that is there moves: a move never selects a vehicle.
         if (TCircle* c = FindSelCircle(code))
             c->SetCenter(m->Position());
-        if (TInfoWindow* w = FindVehicleInfo(code)) {
+        // A closed window follows its vehicle when it opens: moving 5,000 closed windows a second
+        // would only load the page.
+        if (TInfoWindow* w = FindVehicleInfo(code); w && w->IsVisible()) {
             w->SetPosition(m->Position());
-            if (w->IsVisible())
-                w->SetVisible(true);
+            w->SetVisible(true);
         }
         if (tracks_->IsTrackShown(code))
             tracks_->AppendPoint(code, p);
+    }
+}
+
+void TFrMap::BeginChangeBatch()
+{
+    if (batch_)
+        return;
+    batch_ = true;
+    GmVehicles.SetAutoUpdate(false);
+    GmVehicleInfo.SetAutoUpdate(false);
+    // Changes told without an end of their notification still reach the page.
+    QTimer::singleShot(0, this, [this] { EndChangeBatch(); });
+}
+
+void TFrMap::EndChangeBatch()
+{
+    if (!batch_)
+        return;
+    batch_ = false;
+    try {
+        GmVehicles.SetAutoUpdate(true);
+        GmVehicleInfo.SetAutoUpdate(true);
+    } catch (...) {
+        SaveExceptionPtr(std::current_exception());
+        MapError();
     }
 }

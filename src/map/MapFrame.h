@@ -48,7 +48,7 @@ public:
 
     // IViewer
     void OnDataChange(TTblId tableId, TChangeItem item) override;
-    void OnEndUpdate() override {}
+    void OnEndUpdate() override { EndChangeBatch(); }
     QObject* GetControl() override { return this; }
 
     // Handlers of the frame's components.
@@ -91,6 +91,12 @@ private:
     void KeepActiveInView();
     void RemoveVehicle(int code);
     void ApplyChange(int code, int32_t changes);
+    // Changes of one notification go to the page together, when the notification ends.
+    void BeginChangeBatch();
+    void EndChangeBatch();
+    // Each vehicle's item in a collection, found by the vehicle code in its Tag: a remembered key,
+    // checked against the collection, else a walk in collection order.
+    TLinkedComponent* FindByTag(const TGMCollectionBase& list, QHash<int, quint64>& keys, int code) const;
     // An error of the frame's own work: the map closes and the operator is told.
     void MapError();
     UnicodeString RegSection() const;
@@ -101,4 +107,6 @@ private:
     std::unique_ptr<TMapTrack> tracks_;
     IMapPage* page_ = nullptr;
     bool registered_ = false;
+    bool batch_ = false;
+    mutable QHash<int, quint64> markerKeys_, circleKeys_, infoKeys_;
 };

@@ -295,7 +295,8 @@ void TMapTrack::DrawPolylineTrack(TFrTrack* track, const TMoveList& moves)
                 continue;
             TMarker* m = track->TrackDots.Add(p.X, p.Y, TrackDotTitle(p));
             m->DateTimeMarker = UTCToLocal(p.Time);
-            SetTrackLook(m, stop ? QStringLiteral("IconPointStop") : QStringLiteral("IconPoint"), true, false);
+            SetTrackLook(m, stop ? QStringLiteral("IconPointStop") : QStringLiteral("IconPoint"), true,
+                         false);
             lastDot = stop ? p.EndTime : p.Time;
         }
     }

@@ -22,12 +22,6 @@ int TComboItems::AddObject(const UnicodeString& text, intptr_t object)
     return i;
 }
 
-void TComboItems::Delete(int index)
-{
-    TStrings::Delete(index);
-    Show();
-}
-
 void TComboItems::Show()
 {
     if (UpdateCount() > 0 || !combo_)

@@ -12,7 +12,6 @@ public:
     void EndUpdate() override;
     void Clear() override;
     int AddObject(const UnicodeString& text, intptr_t object) override;
-    void Delete(int index) override;
 
 private:
     void Show();

@@ -202,28 +202,8 @@ void TForm::SetModalResult(int r)
         return;
     }
     modalResult_ = r;
-    if (r != mrNone && modalLoop_) {
-        if (!CloseQuery()) {
-            modalResult_ = mrNone;
-            return;
-        }
+    if (r != mrNone && modalLoop_)
         modalLoop_->exit(r);
-    }
-}
-
-void TForm::closeEvent(QCloseEvent* e)
-{
-    if (modalLoop_) {
-        // Hiding is left to the end of the modal show.
-        e->ignore();
-        SetModalResult(mrCancel);
-        return;
-    }
-    if (!CloseQuery()) {
-        e->ignore();
-        return;
-    }
-    QWidget::closeEvent(e);
 }
 
 void TForm::keyPressEvent(QKeyEvent* e)

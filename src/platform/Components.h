@@ -67,15 +67,13 @@ public:
     bool ShowMaximizedOnShow() const { return showMaximized_; }
 
     int ModalResult() const { return modalResult_; }
-    // A result other than mrNone ends a modal show, unless CloseQuery refuses: then the result
-    // goes back to mrNone and the form stays.
+    // A result other than mrNone ends a modal show, unless OnCloseQuery or CloseQuery refuses:
+    // then the result goes back to mrNone and the form stays. Closing the window of a modal show
+    // is mrCancel.
     void SetModalResult(int r);
     int ShowModal();
     // A modal show runs and no result has ended it yet.
     bool IsModal() const { return modalLoop_ != nullptr && modalResult_ == mrNone; }
-
-    // Asked before a modal show ends or the form is closed; false keeps it open.
-    virtual bool CloseQuery() { return true; }
 
     // Enter works the default button and Escape the cancel button, as a dialog's buttons do.
     class QAbstractButton* DefaultButton = nullptr;

@@ -26,6 +26,7 @@ bool AskYesNo(const UnicodeString& text)
         return QuestionFunc()(text);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Предупреждение"), text,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText); // texts carry names typed by operators
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

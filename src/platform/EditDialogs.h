@@ -22,7 +22,8 @@ class TcxTreeList;
 class TcxTreeListNode;
 
 // ---- questions ----
-// A Yes/No message box titled "Предупреждение" with the warning icon; true only on Yes.
+// A Yes/No message box titled "Предупреждение" with the warning icon, its text shown as plain text;
+// true only on Yes.
 bool AskYesNo(const UnicodeString& text);
 // Replaces the message box (tests answer for the operator); null restores it.
 using TQuestionFunc = std::function<bool(const UnicodeString& text)>;
@@ -95,7 +96,7 @@ public:
     explicit TCheckList(QWidget* parent = nullptr);
     void AddItem(const QString& text, bool checked = false, int object = 0);
     bool Checked(int index) const;
-    void SetChecked(int index, bool checked);  // reported like the operator's tick
+    void SetChecked(int index, bool checked); // reported like the operator's tick
     int ItemObject(int index) const;
 
     std::function<void(int index, bool newState, bool oldState)> OnClickCheck;
@@ -114,7 +115,7 @@ public:
     void Clear();
     // A null date clears the edit.
     void SetDate(const QDate& date);
-    QDate Date() const;  // null when empty
+    QDate Date() const; // null when empty
 };
 
 // ---- page control ----

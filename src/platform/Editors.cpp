@@ -48,7 +48,8 @@ UnicodeString TcxDateEdit::FormatValue(TDateTime value)
 
 bool TcxDateEdit::ParseValue(const UnicodeString& text, int year, TDateTime& value)
 {
-    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})-(\\S{3})\\s+(\\d{1,2}):(\\d{1,2})\\s*$"));
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*(\\d{1,2})-(\\S{3})\\s+(\\d{1,2}):(\\d{1,2})\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return false;

@@ -6,11 +6,6 @@ int TStrings::AddObject(const UnicodeString& text, intptr_t object)
     return Count() - 1;
 }
 
-void TStrings::Delete(int index)
-{
-    items_.erase(items_.begin() + (items_.at(index), index));
-}
-
 UnicodeString TStrings::Text() const
 {
     UnicodeString text;

@@ -24,8 +24,6 @@ public:
     virtual int AddObject(const UnicodeString& text, intptr_t object);
     int Add(const UnicodeString& text) { return AddObject(text, 0); }
 
-    // index must lie below Count()
-    virtual void Delete(int index);
     // Every line followed by CR LF.
     UnicodeString Text() const;
     // Clears the list and adds the lines of the text: lines end with CR LF, LF or CR, and a line end

@@ -1,11 +1,12 @@
 #include "ui/AboutForm.h"
 
 #include "common/FormatREditClass.h"
+#include "data/Clientdata.h"
+#include "data/Genericdata.h"
 #include "link/Clientsettings.h"
 #include "link/Iniparam.h"
 #include "link/MsgHandle.h"
 #include "platform/TagText.h"
-#include "ui/DialogContext.h"
 #include "ui/DialogLook.h"
 
 #include <QHBoxLayout>
@@ -142,7 +143,7 @@ void TFmAbout::FormActivate()
 
 void TFmAbout::ApplyFontSize()
 {
-    if (const TCSettings* s = DialogContext().Settings) {
+    if (const TCSettings* s = TCData::Settings) {
         if (FREAbout->FontHeight() != s->FontHeight)
             FREAbout->SetFontHeight(s->FontHeight);
     }
@@ -152,15 +153,17 @@ void TFmAbout::ApplyFontSize()
 
 void TFmAbout::FillAboutText()
 {
-    const TDialogContext& c = DialogContext();
     UnicodeString t = QStringLiteral("Программный комплекс для мониторинга транспортных средств");
-    if (c.ModeSystem && c.ModeSystem())
+    if (TCData::ModeSystem())
         t += QStringLiteral("<BR>Ограниченный режим");
     t += QStringLiteral("<BR>Версия клиента: <COLOR=Maroon>") + ClientVersion + QStringLiteral("<COLOR=Black>");
-    t += QStringLiteral("<BR><BR>Адрес сервера: ") + QuoteTagText(c.IniParam ? c.IniParam->Server : QString());
+    t += QStringLiteral("<BR><BR>Адрес сервера: ") + QuoteTagText(TCData::IniParam ? TCData::IniParam->Server : QString());
     t += QStringLiteral("<BR><BR>Текущий пользователь: ")
-         + QuoteTagText(c.OperatorName ? c.OperatorName() : QString());
-    t += QStringLiteral("<BR>Текущий АРМ: ") + QuoteTagText(c.ComputerName ? c.ComputerName() : QString());
+         + QuoteTagText(TGenericData::TblEmployee ? TGenericData::TblEmployee->GetName(TCData::GetOperator())
+                                                  : QString());
+    t += QStringLiteral("<BR>Текущий АРМ: ")
+         + QuoteTagText(TGenericData::TblComputer ? TGenericData::TblComputer->GetName(TCData::GetComputer())
+                                                  : QString());
     t += QStringLiteral("<BR><BR>") + QString::fromUtf16(MakerBlock);
     AboutText = t;
 }

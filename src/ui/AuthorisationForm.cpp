@@ -1,11 +1,11 @@
 #include "ui/AuthorisationForm.h"
 
 #include "common/VisualgadgetWidgets.h"
+#include "data/Clientdata.h"
 #include "link/Iniparam.h"
 #include "link/MsgHandle.h"
 #include "link/Regutils.h"
 #include "platform/TextUtils.h"
-#include "ui/DialogContext.h"
 #include "ui/DialogLook.h"
 #include "ui/SysTextForm.h"
 
@@ -19,7 +19,7 @@ namespace {
 
 UnicodeString ServerName()
 {
-    const TIniParam* p = DialogContext().IniParam;
+    const TIniParam* p = TCData::IniParam;
     return p ? p->Server : UnicodeString();
 }
 
@@ -32,7 +32,8 @@ TFmAuthorisation::TFmAuthorisation(QObject* owner) : TFmBase(owner, QStringLiter
     setWindowTitle(QStringLiteral("Мирвале Авто: Авторизация пользователя"));
     SetDialogBorder(this, 266, 148);
 
-    LbLogin = CreateControl<QLabel>(this, this, QStringLiteral("LbLogin"), QStringLiteral("Выберите Ваш логин:"));
+    LbLogin = CreateControl<QLabel>(this, this, QStringLiteral("LbLogin"),
+                                    QStringLiteral("Выберите Ваш логин:"));
     LbLogin->setGeometry(12, 8, 242, 18);
     CBLogin = CreateControl<QComboBox>(this, this, QStringLiteral("CBLogin"));
     CBLogin->setEditable(true);
@@ -47,7 +48,8 @@ TFmAuthorisation::TFmAuthorisation(QObject* owner) : TFmBase(owner, QStringLiter
     CBShowPass = CreateControl<QCheckBox>(this, this, QStringLiteral("CBShowPass"), QStringLiteral("Показать"));
     CBShowPass->setFocusPolicy(Qt::NoFocus);
     CBShowPass->setGeometry(180, 79, 80, 22);
-    BtOk = MakeDialogButton(this, this, QStringLiteral("BtOk"), QStringLiteral("OK"), QStyle::SP_DialogOkButton);
+    BtOk = MakeDialogButton(this, this, QStringLiteral("BtOk"), QStringLiteral("OK"),
+                            QStyle::SP_DialogOkButton);
     BtOk->setGeometry(56, 114, 96, 28);
     BtCancel = MakeDialogButton(this, this, QStringLiteral("BtCancel"), QStringLiteral("Отмена"),
                                 QStyle::SP_DialogCancelButton);

@@ -1,10 +1,10 @@
 #include "ui/ClientParamForm.h"
 
+#include "data/Clientdata.h"
 #include "link/Iniparam.h"
 #include "link/MsgHandle.h"
 #include "link/Regutils.h"
 #include "platform/Autostart.h"
-#include "ui/DialogContext.h"
 #include "ui/DialogLook.h"
 
 #include <QCheckBox>
@@ -62,7 +62,8 @@ TFmClientParam::TFmClientParam(QObject* owner) : TForm(owner, QStringLiteral("Fm
     CBServer->setEditable(true);
     CBServer->setInsertPolicy(QComboBox::NoInsert);
     CBServer->setGeometry(cx, 54, cw, rh);
-    Label6 = CreateControl<QLabel>(this, this, QStringLiteral("Label6"), QStringLiteral("Порт для подключения:"));
+    Label6 = CreateControl<QLabel>(this, this, QStringLiteral("Label6"),
+                                   QStringLiteral("Порт для подключения:"));
     Label6->setGeometry(lx, 92, cx - lx - 8, rh);
     EClientPort = CreateControl<QLineEdit>(this, this, QStringLiteral("EClientPort"));
     EClientPort->setFont(MakeFont(QStringLiteral("Verdana"), -16, true));
@@ -99,7 +100,7 @@ void TFmClientParam::FillFromParams()
 {
     SetSortedItems(CBComp, SplitLineList(ReadRegStr(RegSystemSection, ClientsValue, QString())));
     SetSortedItems(CBServer, SplitLineList(ReadRegStr(RegSystemSection, ServersValue, QString())));
-    if (const TIniParam* p = DialogContext().IniParam) {
+    if (const TIniParam* p = TCData::IniParam) {
         CBComp->setCurrentText(p->CompName);
         CBServer->setCurrentText(p->Server);
         EClientPort->setText(QString::number(p->Port));
@@ -122,7 +123,7 @@ int TFmClientParam::ParsePort(const QString& text)
 
 void TFmClientParam::SaveParams()
 {
-    TIniParam* p = DialogContext().IniParam;
+    TIniParam* p = TCData::IniParam;
     if (!p)
         return;
     const UnicodeString oldComp = p->CompName, oldServer = p->Server;

@@ -24,7 +24,8 @@ TFmComputerEdit::TFmComputerEdit(int code, bool registrationMode)
     setFixedSize(575, 254);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(MakeEditHeader(this, QStringLiteral("Добавление или редактирование информации о рабочем месте")));
+    layout->addWidget(
+        MakeEditHeader(this, QStringLiteral("Добавление или редактирование информации о рабочем месте")));
     auto* body = new QVBoxLayout();
     body->setContentsMargins(16, 12, 16, 12);
     body->addWidget(CreateControl<QLabel>(this, this, QStringLiteral("LbName"),

@@ -18,7 +18,8 @@ TFmComputerList::TFmComputerList()
     TDMResources* styles = TCData::CStyle;
     cxCode = AddColumn(QStringLiteral("cxCode"), QStringLiteral("#"), styles ? &styles->csColCode : nullptr);
     cxCode->SetWidth(62);
-    cxName = AddColumn(QStringLiteral("cxName"), QStringLiteral("Название"), styles ? &styles->csColMain : nullptr);
+    cxName = AddColumn(QStringLiteral("cxName"), QStringLiteral("Название"),
+                       styles ? &styles->csColMain : nullptr);
     cxDeleted = AddColumn(QStringLiteral("cxDeleted"), QStringLiteral("Удалён"),
                           styles ? &styles->csColCode : nullptr);
     cxDeleted->SetVisible(false);

@@ -4,8 +4,7 @@
 #include "common/VisualgadgetWidgets.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
-#include "platform/MessageBox.h"
-#include "ui/DialogContext.h"
+#include "platform/EditDialogs.h"
 #include "ui/DialogLook.h"
 
 #include <QApplication>
@@ -101,6 +100,8 @@ TFmCritErr::TFmCritErr(QObject* owner) : TFmBase(owner, QStringLiteral("FmCritEr
 
 TFmCritErr::~TFmCritErr() = default;
 
+std::function<bool(bool)> TFmCritErr::ChangeParameters;
+
 TFmCritErr* TFmCritErr::Instance()
 {
     return instance().data();
@@ -146,10 +147,9 @@ void TFmCritErr::BtParamsClick()
 {
     const bool timer = timerOn_;
     SetOperatorTimerEnabled(false);   // no reconnect behind the operator's back
-    if (ApplicationMessageBox(QStringLiteral("Вы действительно хотите редактировать параметры?"),
-                              QStringLiteral("Предупреждение"), MB_YESNO | MB_ICONWARNING) == IDYES) {
-        if (DialogContext().ChangeParameters)
-            DialogContext().ChangeParameters(false);
+    if (AskYesNo(QStringLiteral("Вы действительно хотите редактировать параметры?"))) {
+        if (ChangeParameters)
+            ChangeParameters(false);
     }
     SetOperatorTimerEnabled(timer);
 }

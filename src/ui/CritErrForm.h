@@ -2,6 +2,8 @@
 #include "platform/Types.h"
 #include "ui/BaseForm.h"
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -22,6 +24,9 @@ public:
     static TFmCritErr* Instance();
 
     static constexpr int OperatorTimeoutMs = 30000;
+    // The life cycle's change of the connection parameters (relinkOnCancel), which the parameters
+    // button runs; the life cycle sets it.
+    static std::function<bool(bool relinkOnCancel)> ChangeParameters;
 
     QLabel* ImDlgType;
     TFormatREdit* FREText;

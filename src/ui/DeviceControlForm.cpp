@@ -16,13 +16,15 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-TFmDvcConfig::TFmDvcConfig(int vehicleCode) : TFmBase(nullptr, QStringLiteral("FmDvcConfig")), Code(vehicleCode)
+TFmDvcConfig::TFmDvcConfig(int vehicleCode)
+    : TFmBase(nullptr, QStringLiteral("FmDvcConfig")), Code(vehicleCode)
 {
     setWindowTitle(QStringLiteral("Управление устройством"));
     resize(590, 311);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 12);
-    CBLoadFW = CreateControl<QCheckBox>(this, this, QStringLiteral("CBLoadFW"), QStringLiteral("Загрузить прошивку"));
+    CBLoadFW = CreateControl<QCheckBox>(this, this, QStringLiteral("CBLoadFW"),
+                                        QStringLiteral("Загрузить прошивку"));
     CBLoadFW->setFont(MakeFont(QStringLiteral("Tahoma"), -15));
     layout->addWidget(CBLoadFW);
     layout->addStretch(1);
@@ -45,7 +47,7 @@ TFmDvcConfig::TFmDvcConfig(int vehicleCode) : TFmBase(nullptr, QStringLiteral("F
 
 TFmDvcConfig::~TFmDvcConfig()
 {
-    if (LockHeld && ModalResult() != mrOk)
+    if (LockHeld && ModalResult() != mrOk && TGenericData::TblVehicle)
         TCRequest::RequestCancelLockRecord(TGenericData::TblVehicle, Code, false);
 }
 
@@ -61,7 +63,8 @@ void TFmDvcConfig::FormCreate()
             LockHeld = true;
         }
         const auto* v = static_cast<const TVehicle*>(TGenericData::TblVehicle->GetRecSafe(Code));
-        const QStringList lines = FromCp1251(v->SERVER_CMD).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+        const QStringList lines
+            = FromCp1251(v->SERVER_CMD).split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
         bool load = false;
         for (const QString& line : lines)
             load = load || line.contains(QLatin1String(LoadFWCommand));

@@ -10,7 +10,7 @@ class TFmDvcConfig : public TFmBase {
     Q_OBJECT
 public:
     explicit TFmDvcConfig(int vehicleCode);
-    ~TFmDvcConfig() override;  // FormDestroy
+    ~TFmDvcConfig() override; // FormDestroy
 
     static constexpr const char* LoadFWCommand = "LoadFW";
 

@@ -34,10 +34,13 @@ TFmEmployeeEdit::TFmEmployeeEdit(int code, bool registrationMode)
     setWindowFlag(Qt::MSWindowsFixedSizeDialogHint);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(MakeEditHeader(this, QStringLiteral("Добавление или редактирование информации о сотруднике")));
+    layout->addWidget(
+        MakeEditHeader(this, QStringLiteral("Добавление или редактирование информации о сотруднике")));
     auto* form = new QFormLayout();
     form->setContentsMargins(16, 12, 16, 8);
-    auto edit = [this](const char* name) { return CreateControl<QLineEdit>(this, this, QString::fromLatin1(name)); };
+    auto edit = [this](const char* name) {
+        return CreateControl<QLineEdit>(this, this, QString::fromLatin1(name));
+    };
     EdLogin = edit("EdLogin");
     EdPwd = edit("EdPwd");
     EdPwdRepeat = edit("EdPwdRepeat");
@@ -49,7 +52,8 @@ TFmEmployeeEdit::TFmEmployeeEdit(int code, bool registrationMode)
     EdName = edit("EdName");
     EdThirdName = edit("EdThirdName");
     EdPhone = edit("EdPhone");
-    CBAdmin = CreateControl<QCheckBox>(this, this, QStringLiteral("CBAdmin"), QStringLiteral("Права администратора"));
+    CBAdmin = CreateControl<QCheckBox>(this, this, QStringLiteral("CBAdmin"),
+                                       QStringLiteral("Права администратора"));
     for (QLineEdit* e : {EdPwd, EdPwdRepeat}) {
         e->setEchoMode(QLineEdit::Password);
         SetHint(e, kPwdHint);
@@ -183,7 +187,7 @@ UnicodeString TFmEmployeeEdit::CheckInput()
         return QStringLiteral("Нужно указать следующее:") + missing.join(QLatin1Char(','));
     if (!EdPwd->text().isEmpty() && Trim(EdPwd->text()).size() < MinPasswordLength)
         return QStringLiteral("Длина пароля должна быть не меньше ") + QString::number(MinPasswordLength)
-               + QStringLiteral(" символов");
+            + QStringLiteral(" символов");
     if (EdPwd->text() != EdPwdRepeat->text())
         return QStringLiteral("Введённые пароли не совпадают");
     if (!RegistrationMode && IsNew && !TGenericData::TblEmployee->CheckUniqueLogin(ToCp1251(EdLogin->text())))
@@ -202,7 +206,9 @@ UnicodeString TFmEmployeeEdit::CheckOptional()
         missing << QStringLiteral(" фамилию");
     if (EdPhone->text().isEmpty())
         missing << QStringLiteral(" номер телефона");
-    QString text = missing.isEmpty() ? QString() : QStringLiteral("Вы не указали следующее:") + missing.join(QLatin1Char(','));
+    QString text = missing.isEmpty()
+        ? QString()
+        : QStringLiteral("Вы не указали следующее:") + missing.join(QLatin1Char(','));
     if (!EdPhone->text().isEmpty()) {
         bool ok = false;
         const UnicodeString reply = CheckPhones(EdPhone->text(), ok);

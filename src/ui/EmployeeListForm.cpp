@@ -23,15 +23,18 @@ TFmEmployeeList::TFmEmployeeList()
     cxCode = AddColumn(QStringLiteral("cxCode"), QStringLiteral("#"), style(&TDMResources::csColCode));
     cxCode->SetWidth(62);
     cxName = AddColumn(QStringLiteral("cxName"), QStringLiteral("ФИО"), style(&TDMResources::csColMain));
-    cxTitle = AddColumn(QStringLiteral("cxTitle"), QStringLiteral("Должность"), style(&TDMResources::csColTitle));
-    cxPhone = AddColumn(QStringLiteral("cxPhone"), QStringLiteral("Телефон"), style(&TDMResources::csColPhone));
+    cxTitle
+        = AddColumn(QStringLiteral("cxTitle"), QStringLiteral("Должность"), style(&TDMResources::csColTitle));
+    cxPhone
+        = AddColumn(QStringLiteral("cxPhone"), QStringLiteral("Телефон"), style(&TDMResources::csColPhone));
     cxLogin = AddColumn(QStringLiteral("cxLogin"), QStringLiteral("Логин"), style(&TDMResources::csColMain));
     cxAdmin = AddColumn(QStringLiteral("cxAdmin"), QStringLiteral("Доступ"), style(&TDMResources::csColMain));
     cxName->SetWidth(240);
     cxTitle->SetWidth(140);
     cxPhone->SetWidth(170);
     cxLogin->SetWidth(110);
-    cxDeleted = AddColumn(QStringLiteral("cxDeleted"), QStringLiteral("Удалён"), style(&TDMResources::csColCode));
+    cxDeleted
+        = AddColumn(QStringLiteral("cxDeleted"), QStringLiteral("Удалён"), style(&TDMResources::csColCode));
     cxDeleted->SetVisible(false);
     FormCreate();
 }
@@ -44,7 +47,8 @@ void TFmEmployeeList::FillCells(TRec* rec, TcxTreeListNode* node)
     node->SetValues(cxTitle->Index(), FromCp1251(e->TITLE));
     node->SetValues(cxPhone->Index(), FormatPhones(FromCp1251(e->PHONE), ok));
     node->SetValues(cxLogin->Index(), FromCp1251(e->LOGIN));
-    node->SetValues(cxAdmin->Index(), e->ADMINACCESS != 0 ? QStringLiteral("Администратор") : QStringLiteral("Обычный"));
+    node->SetValues(cxAdmin->Index(),
+                    e->ADMINACCESS != 0 ? QStringLiteral("Администратор") : QStringLiteral("Обычный"));
 }
 
 bool TFmEmployeeList::OpenEditDialog(int code)
@@ -59,7 +63,8 @@ bool TFmEmployeeList::CanEdit(int code, bool deleted) const
 
 bool TFmEmployeeList::CanDelete(int code) const
 {
-    return code != kSystemUser && code != TCData::GetOperator() && !TGenericData::TblEmployee->CheckLastAdmin(code);
+    return code != kSystemUser && code != TCData::GetOperator()
+        && !TGenericData::TblEmployee->CheckLastAdmin(code);
 }
 
 QString TFmEmployeeList::DeleteObjectText(TcxTreeListNode* node) const

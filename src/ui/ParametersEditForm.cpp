@@ -1,15 +1,15 @@
 #include "ui/ParametersEditForm.h"
 
 #include "common/VisualgadgetWidgets.h"
+#include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "link/MsgHandle.h"
 #include "link/Regutils.h"
 #include "map/Maphelper.h"
 #include "map/Reportconst.h"
 #include "platform/ComboItems.h"
-#include "platform/MessageBox.h"
+#include "platform/EditDialogs.h"
 #include "platform/TreeList.h"
-#include "ui/DialogContext.h"
 #include "ui/DialogLook.h"
 #include "ui/DmResource.h"
 #include "ui/Searchengine.h"
@@ -67,9 +67,10 @@ QGridLayout* PageGrid(QObject* owner, QWidget* page, const QString& header)
     return grid;
 }
 
-void SetCombo(QComboBox* combo, int index)
+// A stored value outside the list (a hand-edited settings text) shows, and saves, the default.
+void SetCombo(QComboBox* combo, int index, int def)
 {
-    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : def);
 }
 
 } // namespace
@@ -128,9 +129,11 @@ TFmParametersEdit::TFmParametersEdit(int page, QObject* owner)
     root->addWidget(PnButtons);
     CancelButton = BtCancel;
 
+    OnCloseQuery = [this](int modalResult) { return FormCloseQuery(modalResult); };
     connect(BtAdd, &QPushButton::clicked, this, [this] { BtOkClick(); });
     connect(BtCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
-    connect(List, &TcxTreeList::FocusedNodeChanged, this, [this](TcxTreeListNode* n) { ListFocusedNodeChanged(n); });
+    connect(List, &TcxTreeList::FocusedNodeChanged, this,
+            [this](TcxTreeListNode* n) { ListFocusedNodeChanged(n); });
     FormCreate();
 }
 
@@ -278,25 +281,25 @@ void TFmParametersEdit::FillOptionLists()
 
 void TFmParametersEdit::FillFromSettings()
 {
-    const TCSettings* s = DialogContext().Settings;
+    const TCSettings* s = TCData::Settings;
     if (!s)
         return;
     CBShowSysCode->setChecked(s->ShowSysCode);
     CBLangChange->setChecked(s->LangChange);
     SBProtDays->SetValue(s->MainProtDays);
-    SetCombo(CBLineType, s->MapLineType);
+    SetCombo(CBLineType, s->MapLineType, TCSettings::DefMapLineType);
     SEMinInterval->setValue(s->MinInterval);
     SEFontHeight->setValue(-s->FontHeight);
     FrTime->SetFrom(s->WorkTimeFrom);
     FrTime->SetTo(s->WorkTimeTo);
-    SetCombo(CBNotWorkingTime, s->NotWorkingTime);
-    SetCombo(CBWeekend, s->Weekend);
-    SetCombo(CBHoliday, s->Holiday);
-    SetCombo(CBStopping, s->Stopping);
-    SetCombo(CBStoppingTime, s->StoppingTime);
-    SetCombo(CBSearchAllWords, s->SearchAllWords);
-    SetCombo(CBSearchFullWord, s->SearchFullWord);
-    SetCombo(CBSearchResult, s->SearchResult);
+    SetCombo(CBNotWorkingTime, s->NotWorkingTime, TCSettings::DefNotWorkingTime);
+    SetCombo(CBWeekend, s->Weekend, TCSettings::DefWeekend);
+    SetCombo(CBHoliday, s->Holiday, TCSettings::DefHoliday);
+    SetCombo(CBStopping, s->Stopping, TCSettings::DefStopping);
+    SetCombo(CBStoppingTime, s->StoppingTime, TCSettings::DefStoppingTime);
+    SetCombo(CBSearchAllWords, s->SearchAllWords, TCSettings::DefSearchAllWords);
+    SetCombo(CBSearchFullWord, s->SearchFullWord, TCSettings::DefSearchFullWord);
+    SetCombo(CBSearchResult, s->SearchResult, TCSettings::DefSearchResult);
     CBSearchStartType->setCurrentIndex(1);
     CBSearchStartType->setEnabled(false);
     CBSearchStartType->setToolTip(QStringLiteral("Адаптивный поиск на данный момент не поддерживается"));
@@ -309,7 +312,7 @@ void TFmParametersEdit::FillFromSettings()
 
 bool TFmParametersEdit::WriteToSettings()
 {
-    TCSettings* s = DialogContext().Settings;
+    TCSettings* s = TCData::Settings;
     if (!s)
         return true;
     s->ShowSysCode = CBShowSysCode->isChecked();
@@ -354,10 +357,10 @@ void TFmParametersEdit::BtOkClick()
             return;
         }
         WriteToSettings();
-        if (const TCSettings* s = DialogContext().Settings)
+        if (const TCSettings* s = TCData::Settings)
             WriteRegStr(RegSystemSection, RegClientSettings, s->GetCompParams());
-        if (FontChanged && DialogContext().CStyle)
-            DialogContext().CStyle->ChangeFontSize();
+        if (FontChanged && TCData::CStyle)
+            TCData::CStyle->ChangeFontSize();
         SetModalResult(mrOk);
     } catch (...) {
         HandleExceptionPtr(std::current_exception());
@@ -383,13 +386,11 @@ void TFmParametersEdit::ListFocusedNodeChanged(TcxTreeListNode* node)
     node->SetSelected(true);
 }
 
-bool TFmParametersEdit::CloseQuery()
+bool TFmParametersEdit::FormCloseQuery(int modalResult)
 {
-    if (ModalResult() == mrOk || !Changed)
+    if (modalResult == mrOk || !Changed)
         return true;
-    return ApplicationMessageBox(QStringLiteral("Вы собираетесь отменить изменения. Продолжить?"),
-                                 QStringLiteral("Предупреждение"), MB_YESNO | MB_ICONWARNING)
-           == IDYES;
+    return AskYesNo(QString::fromUtf8(TEditState::CancelQuestion));
 }
 
 void TFmParametersEdit::DateChanged()
@@ -411,7 +412,7 @@ void TFmParametersEdit::CBSearchResPropertiesChange()
 void TFmParametersEdit::SBProtDaysClick()
 {
     const int days = int(std::lround(SBProtDays->Value()));
-    LbProtDays->setText(QStringLiteral("Отображать протокол в главном окне за ")
-                        + (days == 0 ? QStringLiteral("всё время")
-                                     : QStringLiteral("последние ") + QString::number(days) + QStringLiteral(" д.")));
+    const QString depth = days == 0 ? QStringLiteral("всё время")
+                                    : QStringLiteral("последние ") + QString::number(days) + QStringLiteral(" д.");
+    LbProtDays->setText(QStringLiteral("Отображать протокол в главном окне за ") + depth);
 }

@@ -68,7 +68,7 @@ public:
     UnicodeString CheckPage(int page) const;
     void BtOkClick();
     void ListFocusedNodeChanged(TcxTreeListNode* node);
-    bool CloseQuery() override;
+    bool FormCloseQuery(int modalResult);
     void DateChanged();
     void CBStoppingPropertiesChange();
     void CBSearchResPropertiesChange();

@@ -25,8 +25,14 @@ TFmRecordEdit::TFmRecordEdit(const QString& name, TTblId table, int code, bool r
 
 TFmRecordEdit::~TFmRecordEdit()
 {
-    if (LockHeld && !RegistrationMode && ModalResult() != mrOk)
+    if (!LockHeld || RegistrationMode || ModalResult() == mrOk)
+        return;
+    try {
         TCRequest::RequestCancelLockRecord(Table(), Code, IsNew);
+    } catch (...) {
+        // The tables are gone already; the server drops the lock with the connection.
+        SaveExceptionPtr(std::current_exception());
+    }
 }
 
 TPrimaryTbl* TFmRecordEdit::Table() const
@@ -129,7 +135,8 @@ void TFmRecordEdit::Update()
     const bool created = !stored && IsNew;
     TRec* rec = client && (stored || IsNew) ? client->GetClientRec(Code, IsNew) : nullptr;
     if (!rec)
-        throw Exception(QStringLiteral("Запись не существует и её не удалось создать ") + QString::number(Code));
+        throw Exception(QStringLiteral("Запись не существует и её не удалось создать ")
+                        + QString::number(Code));
 
     // What the table held, to put back when the server refuses.
     std::unique_ptr<TBaseRec> before;
@@ -140,8 +147,8 @@ void TFmRecordEdit::Update()
     auto restore = [&] {
         if (created)
             table->EraseRec(Code);
-        else
-            table->CopyRec(before.get(), table->GetRec(Code));
+        else if (TRec* still = table->GetRec(Code))
+            table->CopyRec(before.get(), still);
     };
 
     const int options = foMain | (IsNew ? foNew : 0) | ExtraOptions();

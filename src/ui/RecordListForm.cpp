@@ -49,16 +49,21 @@ TFmRecordList::TFmRecordList(const QString& name, const QString& listName, TTblI
     actionList_ = new TActionList(this);
     actionList_->setObjectName(QStringLiteral("ActionList"));
     actionList_->OnUpdate = [this] { ActionListUpdate(); };
-    ActAdd = actionList_->Add(QStringLiteral("ActAdd"), QStringLiteral("Добавить..."), [this] { ActAddExecute(); });
-    ActEdit = actionList_->Add(QStringLiteral("ActEdit"), QStringLiteral("Изменить..."), [this] { ActEditExecute(); });
-    ActDel = actionList_->Add(QStringLiteral("ActDel"), QStringLiteral("Удалить..."), [this] { ActDelExecute(); });
+    ActAdd = actionList_->Add(QStringLiteral("ActAdd"), QStringLiteral("Добавить..."),
+                              [this] { ActAddExecute(); });
+    ActEdit = actionList_->Add(QStringLiteral("ActEdit"), QStringLiteral("Изменить..."),
+                               [this] { ActEditExecute(); });
+    ActDel = actionList_->Add(QStringLiteral("ActDel"), QStringLiteral("Удалить..."),
+                              [this] { ActDelExecute(); });
     ActShowDel = actionList_->Add(QStringLiteral("ActShowDel"), QStringLiteral("Показать удалённые..."),
                                   [this] { ActShowDelExecute(); });
     struct {
         QPushButton** button;
         const char* name;
         QAction* action;
-    } bound[] = {{&BtAdd, "BtAdd", ActAdd}, {&BtEdit, "BtEdit", ActEdit}, {&BtDel, "BtDel", ActDel},
+    } bound[] = {{&BtAdd, "BtAdd", ActAdd},
+                 {&BtEdit, "BtEdit", ActEdit},
+                 {&BtDel, "BtDel", ActDel},
                  {&BtShow, "BtShow", ActShowDel}};
     for (auto& b : bound) {
         *b.button = CreateControl<QPushButton>(this, panel, QString::fromLatin1(b.name));
@@ -202,7 +207,8 @@ void TFmRecordList::ActionListUpdate()
     ActEdit->setEnabled(node && CanEdit(CodeOf(node), deleted));
     ActDel->setText(deleted ? QStringLiteral("Восстановить...") : QStringLiteral("Удалить..."));
     ActDel->setEnabled(node && CanDelete(CodeOf(node)));
-    ActShowDel->setText(ShowDeleted ? QStringLiteral("Скрыть удалённые...") : QStringLiteral("Показать удалённые..."));
+    ActShowDel->setText(ShowDeleted ? QStringLiteral("Скрыть удалённые...")
+                                    : QStringLiteral("Показать удалённые..."));
     ActShowDel->setEnabled(true);
 }
 
@@ -228,8 +234,8 @@ void TFmRecordList::ActDelExecute()
         return;
     const bool deleted = DeletedOf(node);
     const int code = CodeOf(node);
-    if (!AskYesNo((deleted ? QStringLiteral("Восстановить") : QStringLiteral("Удалить")) + DeleteObjectText(node)
-                  + QStringLiteral("?")))
+    if (!AskYesNo((deleted ? QStringLiteral("Восстановить") : QStringLiteral("Удалить"))
+                  + DeleteObjectText(node) + QStringLiteral("?")))
         return;
     try {
         TSplash splash(QStringLiteral("Сохранение на сервере"), 0);
@@ -282,4 +288,5 @@ void TFmRecordList::OnDataChange(TTblId, TChangeItem item)
         throw;
     }
     list_->EndUpdate();
+    actionList_->Update();
 }

@@ -1,13 +1,15 @@
 #include "ui/Searchengine.h"
 
 #include "common/Clientgadget.h"
+#include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "link/Regutils.h"
 #include "platform/Cp1251.h"
 #include "platform/Exception.h"
 #include "platform/TreeList.h"
-#include "ui/DialogContext.h"
 
+#include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace {
@@ -15,7 +17,7 @@ namespace {
 const TCSettings& Settings()
 {
     static const TCSettings defaults{UnicodeString()};
-    const TCSettings* s = DialogContext().Settings;
+    const TCSettings* s = TCData::Settings;
     return s ? *s : defaults;
 }
 
@@ -101,7 +103,8 @@ bool RowMatches(const TcxTreeList* list, int row, const TStrings& words, int key
     TStrings rowWords;
     CollectRowWords(rowWords, list, row, fullWord ? keyColumn : -1);
     const bool hasKey = keyColumn >= 0 && keyColumn < list->ColumnCount();
-    const UnicodeString keyText = hasKey ? list->Items(row)->Texts(list->Columns(keyColumn)->Index()) : QString();
+    const UnicodeString keyText =
+        hasKey ? list->Items(row)->Texts(list->Columns(keyColumn)->Index()) : QString();
     bool hit = false;
     for (int i = 0; i < words.Count(); ++i) {
         hit = WordHits(rowWords, words.Strings(i), keyText, hasKey, fullWord);
@@ -115,7 +118,8 @@ bool RowMatches(const TcxTreeList* list, int row, const TStrings& words, int key
 
 UnicodeString SearchAllWordsToStr(int value)
 {
-    return OptionText(value, u"Искать все введённые слова", u"Искать любое из введённых", "Неверный тип поиска: ");
+    return OptionText(value, u"Искать все введённые слова", u"Искать любое из введённых",
+                      "Неверный тип поиска: ");
 }
 
 UnicodeString SearchFullWordToStr(int value)
@@ -152,7 +156,9 @@ void SaveSearchHistory(TStrings& items)
     TStrings stored;
     LoadSearchHistory(stored);
     std::vector<UnicodeString> merged;
-    auto has = [&merged](const UnicodeString& l) { return std::find(merged.begin(), merged.end(), l) != merged.end(); };
+    auto has = [&merged](const UnicodeString& l) {
+        return std::find(merged.begin(), merged.end(), l) != merged.end();
+    };
     for (int i = 0; i < items.Count() && int(merged.size()) < SearchHistoryLimit; ++i)
         if (!has(items.Strings(i)))
             merged.push_back(items.Strings(i));

@@ -33,7 +33,8 @@ TFrTimeInterval::TFrTimeInterval(QObject* owner, QWidget* parent, const QString&
     lay->setSpacing(0);
     PnFrom = CreateControl<QWidget>(this, this, QStringLiteral("PnFrom"));
     PnTo = CreateControl<QWidget>(this, this, QStringLiteral("PnTo"));
-    BuildHalf(this, PnFrom, LbFrom, TEFrom, QStringLiteral("С"), QStringLiteral("LbFrom"), QStringLiteral("TEFrom"));
+    BuildHalf(this, PnFrom, LbFrom, TEFrom, QStringLiteral("С"), QStringLiteral("LbFrom"),
+              QStringLiteral("TEFrom"));
     BuildHalf(this, PnTo, LbTo, TETo, QStringLiteral("До"), QStringLiteral("LbTo"), QStringLiteral("TETo"));
     lay->addWidget(PnFrom, 1);
     lay->addWidget(PnTo, 1);

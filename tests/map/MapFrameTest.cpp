@@ -16,12 +16,13 @@
 #include "platform/Exception.h"
 
 #include "FakeMapPage.h"
-#include "TestServer.h"
+#include "ContainerFixture.h"
 #include "WireBytes.h"
 #include "support/TestApp.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -33,36 +34,13 @@ namespace {
 
 constexpr TDateTime T0 = 45292.0;  // 2024-01-01 00:00 UTC
 
-std::vector<QString>& Errors()
-{
-    static std::vector<QString> errors;
-    return errors;
-}
-
-class TNoParts : public TCDataParts {
-public:
-    TDMResources* CreateStyles() override { return nullptr; }
-    void FreeStyles(TDMResources*) override {}
-    void CreatePopup() override {}
-    void FreePopup() override {}
-    void InitObd() override {}
-    void DeInitObd() override {}
-};
-
 // A container in a private configuration folder, with a frame over it on a recording page.
 class MapFrameFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
         TestApp();
-        ASSERT_TRUE(tmp_.isValid());
-        qputenv("MIRVALE_CONFIG_DIR", (tmp_.path() + "/config").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (tmp_.path() + "/xdg").toUtf8());
-        Errors().clear();
-        SetExceptionHandlers([](const Exception* e) { Errors().push_back(e ? e->Message() : QString("?")); },
-                             [](const Exception* e) { Errors().push_back(e ? e->Message() : QString("?")); });
-        TCDataParts::Register(&parts_);
-        TCData::Init();
+        container_.Init();
         owner_ = std::make_unique<QWidget>();
         owner_->setObjectName(QStringLiteral("FmMain"));
     }
@@ -70,11 +48,7 @@ protected:
     {
         frame_.reset();
         owner_.reset();
-        TCData::DeInit();
-        TCDataParts::Register(nullptr);
-        SetExceptionHandlers(nullptr, nullptr);
-        qunsetenv("MIRVALE_CONFIG_DIR");
-        qunsetenv("XDG_CONFIG_HOME");
+        container_.DeInit();
     }
 
     void AddModel()
@@ -135,8 +109,7 @@ protected:
         TCViewer::NotifyViewers(tiVehicle, &items);
     }
 
-    QTemporaryDir tmp_;
-    TNoParts parts_;
+    TContainerFixture container_;
     std::unique_ptr<QWidget> owner_;
     TFakeMapPage page_;
     std::unique_ptr<TFrMap> frame_;
@@ -251,6 +224,24 @@ TEST_F(MapFrameTest, ClicksWithAndWithoutControl)
                 selected.push_back(code);
         EXPECT_EQ(selected, s.selected);
     }
+    // A right click selects an unselected vehicle as a plain click does, then shows the menu for it.
+    TMarker* m42 = Marker(42);
+    calls_.clear();
+    frame_->GmVehicles.HandleObjectEvent(m42->Index(), QStringLiteral("rightclick"), m42->Position(), false);
+    EXPECT_TRUE(calls_.empty()) << "nothing without a menu";
+    frame_->PopupMenu = new QMenu(frame_.get());
+    frame_->PopupMenu->addAction(QStringLiteral("x"));
+    frame_->GmVehicles.HandleObjectEvent(m42->Index(), QStringLiteral("rightclick"), m42->Position(), false);
+    EXPECT_EQ(calls_, (std::vector<std::string>{"all", "+42"}));
+    EXPECT_EQ(frame_->PopupMenu->property("Tag").toInt(), 42);
+    EXPECT_TRUE(frame_->PopupMenu->isVisible());
+    frame_->PopupMenu->hide();
+    calls_.clear();
+    frame_->GmVehicles.HandleObjectEvent(m42->Index(), QStringLiteral("rightclick"), m42->Position(), false);
+    EXPECT_TRUE(calls_.empty()) << "a selected vehicle keeps the selection";
+    EXPECT_TRUE(Selected(42));
+    frame_->PopupMenu->hide();
+
     // Deselecting all removes the circles.
     frame_->DeactivateAll(false);
     EXPECT_EQ(frame_->GmSelCircles.Count(), 0);
@@ -279,6 +270,10 @@ TEST_F(MapFrameTest, ChangesMoveRetitleAndRemoveVehicles)
     EXPECT_EQ(Marker(42)->Position(), (TLatLng{57.71, 39.96}));
     EXPECT_EQ(frame_->FindSelCircle(42), nullptr) << "a move never selects";
     EXPECT_TRUE(Marker(43)->Visible()) << "the first move shows the vehicle";
+    // A closed info window opens where its vehicle now is.
+    frame_->ActivateVehicle(42, false, false);
+    EXPECT_EQ(frame_->FindVehicleInfo(42)->Position(), (TLatLng{57.71, 39.96}));
+    frame_->DeactivateVehicle(42, false);
 
     v42->AUTO_REG_NUMBER = "X999XX76";
     Change(42, 1);
@@ -361,40 +356,9 @@ protected:
     void SetUp() override
     {
         MapFrameFixture::SetUp();
-        TCSocket::Settings() = TLinkSettings{};
-        TCSocket::SetPoster([](TOwnerHandle, unsigned, intptr_t, intptr_t) {});
-        TTsOptions options;
-        options.port = 0;
-        options.passwords = {{"admin", "123456"}};
-        server_ = std::make_unique<TTestServer>(options);
-        std::string error;
-        ASSERT_TRUE(server_->Start(&error)) << error;
-        TCData::IniParam->Server = QStringLiteral("127.0.0.1");
-        TCData::IniParam->Port = server_->Port();
-        TCData::IniParam->CompName = QStringLiteral("ARM1");
-        ASSERT_TRUE(TCSocket::SetMode(smOn, reinterpret_cast<TOwnerHandle>(this)).IsOK());
-        ASSERT_EQ(TCData::TryAuthorisation(QStringLiteral("admin"), QStringLiteral("123456")), QString());
-        ASSERT_TRUE(TCData::TryIdentification().IsOK());
-        ASSERT_TRUE(TCData::LoadAllTables().IsOK());
-        ASSERT_TRUE(TCSocket::SetMode(smPolling, reinterpret_cast<TOwnerHandle>(this)).IsOK());
+        container_.Serve();
     }
-    void TearDown() override
-    {
-        frame_.reset();
-        TCSocket::SetMode(smOff, nullptr);
-        MapFrameFixture::TearDown();
-        TCSocket::SetPoster(nullptr);
-        server_->Stop();
-    }
-    static bool ApplyUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            TCData::TakeChanges();
-        }
-        return done();
-    }
-    std::unique_ptr<TTestServer> server_;
+    bool ApplyUntil(const std::function<bool()>& done) { return container_.ApplyUntil(done); }
 };
 
 TEST_F(MapFrameLoopbackTest, MarkersFollowMovesAndALostVehicleDisappears)
@@ -410,13 +374,13 @@ TEST_F(MapFrameLoopbackTest, MarkersFollowMovesAndALostVehicleDisappears)
     frame_->ActivateVehicle(42, false, true);
     ASSERT_TRUE(Selected(42));
 
-    ASSERT_EQ(server_->Command("move 42 57.6543 39.8765 40").substr(0, 2), "OK");
+    ASSERT_EQ(container_.Server()->Command("move 42 57.6543 39.8765 40").substr(0, 2), "OK");
     const TLatLng moved{57.6543, 39.8765};
     ASSERT_TRUE(ApplyUntil([&] { return Marker(42)->Position() == moved; }));
     EXPECT_EQ(frame_->FindSelCircle(42)->Center(), moved);
     EXPECT_EQ(frame_->FindVehicleInfo(42)->Position(), moved);
 
-    ASSERT_EQ(server_->Command("computers 42 7"), "OK");
+    ASSERT_EQ(container_.Server()->Command("computers 42 7"), "OK");
     ASSERT_TRUE(ApplyUntil([&] { return Marker(42) == nullptr; }));
     EXPECT_EQ(frame_->FindSelCircle(42), nullptr);
     EXPECT_EQ(frame_->FindVehicleInfo(42), nullptr);

@@ -56,7 +56,8 @@ public:
         std::function<void(const TDirectionsResult&)> Done;
     };
     std::vector<TCall> Calls;
-    void Route(const TDirectionsRequest& request, QObject*, std::function<void(const TDirectionsResult&)> done) override
+    void Route(const TDirectionsRequest& request, QObject*,
+               std::function<void(const TDirectionsResult&)> done) override
     {
         Calls.push_back({request, std::move(done)});
     }

@@ -52,6 +52,7 @@ TEST_F(ComputerEditTest, NewWorkstationTakesTheServersKeySavesWithTheNewMaskAndN
     EXPECT_EQ(Sent(21), std::vector<TBytes>{Hex("15 00 00 00 00")});
     EXPECT_EQ(dialog->EdName->maxLength(), 20);
 
+    auto other = SecondSession();
     dialog->EdName->setText(QStringLiteral("  ARM9 "));
     EXPECT_TRUE(dialog->Changed);
     dialog->BtOk->click();
@@ -62,6 +63,11 @@ TEST_F(ComputerEditTest, NewWorkstationTakesTheServersKeySavesWithTheNewMaskAndN
     EXPECT_EQ(Stored(key)->NAME, "ARM9");
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(told.front(), (TChangeItem{key, 0x1001}));
+
+    const TTsAnswerFrame change = other->Call(17);
+    EXPECT_EQ(change.code, 0x90) << "the other workstation is told";
+    const std::string name = "ARM9";
+    EXPECT_NE(std::search(change.body.begin(), change.body.end(), name.begin(), name.end()), change.body.end());
 
     dialog.reset();
     EXPECT_TRUE(Sent(22).empty()) << "the save consumed the lock";
@@ -192,8 +198,9 @@ TEST_F(ComputerEditTest, CancelAsksOnlyWhenSomethingChanged)
         Answers = {false, true}; // No keeps it open, Yes lets it go
         cancelWhenShown(&d);
         EXPECT_EQ(d.ShowModal(), mrCancel);
-        EXPECT_EQ(Questions, (std::vector<QString>{QStringLiteral("Вы собираетесь отменить изменения. Продолжить?"),
-                                                  QStringLiteral("Вы собираетесь отменить изменения. Продолжить?")}));
+        EXPECT_EQ(Questions,
+                  (std::vector<QString>{QStringLiteral("Вы собираетесь отменить изменения. Продолжить?"),
+                                        QStringLiteral("Вы собираетесь отменить изменения. Продолжить?")}));
     }
 }
 
@@ -209,7 +216,8 @@ TEST_F(ComputerEditTest, RegistrationSendsTheTrimmedNameWithoutALockAndStoresItI
         EXPECT_NE(dup.ModalResult(), mrOk);
         ASSERT_EQ(Notices().size(), 1u);
         EXPECT_EQ(Notices()[0].icon, IDI_ASTERISK);
-        EXPECT_EQ(Notices()[0].text, QStringLiteral("Значение уже используется: arm2")) << "the server's own text";
+        EXPECT_EQ(Notices()[0].text, QStringLiteral("Значение уже используется: arm2"))
+            << "the server's own text";
         EXPECT_TRUE(Sent(5).empty());
     }
     ClearRecorded();
@@ -276,6 +284,28 @@ TEST_F(ComputerListTest, DeleteAndRestoreFollowTheServerAndTheOwnRowCannotBeDele
 
     list.Actions()->Execute(list.ActShowDel);
     EXPECT_EQ(tl->FocusedNode(), nullptr) << "hiding deleted rows clears the focus";
+}
+
+TEST_F(ComputerListTest, AddAndEditOpenTheDialogAndTheListShowsTheSavedRecord)
+{
+    Connect();
+    TFmComputerList list;
+    WhenShown<TFmComputerEdit>([](TFmComputerEdit* d) {
+        d->EdName->setText(QStringLiteral("Гараж"));
+        d->BtOk->click();
+    });
+    list.BtAdd->click();
+    ASSERT_EQ(list.List()->Count(), 3);
+    EXPECT_EQ(list.List()->Items(2)->Texts(list.cxName->Index()), QStringLiteral("Гараж"));
+
+    ClearRecorded();
+    list.List()->SetFocusedNode(FindNodeByCode(list.List(), 0, 7));
+    WhenShown<TFmComputerEdit>([](TFmComputerEdit* d) {
+        EXPECT_EQ(d->Code, 7);
+        d->BtCancel->click();
+    });
+    list.Actions()->Execute(list.ActEdit);
+    EXPECT_EQ(SentCodes(), (std::vector<int>{21, 22})) << "locked for the dialog, given back on cancel";
 }
 
 TEST_F(ComputerListTest, RefusedDeleteBringsTheOldMarkBack)

@@ -1,9 +1,8 @@
 #include "common/FormatREditClass.h"
 #include "platform/DateTime.h"
-#include "platform/MessageBox.h"
+#include "platform/EditDialogs.h"
 #include "ui/CritErrForm.h"
-#include "ui/DialogContext.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -25,8 +24,8 @@ protected:
     void TearDown() override
     {
         ResetTestClock();
-        SetMessageBoxHandler({});
-        DialogContext() = TDialogContext();
+        SetQuestionFunction({});
+        TFmCritErr::ChangeParameters = nullptr;
     }
 
     // ShowDialog with `act` run on the open dialog; a dialog still open afterwards ends with 99.
@@ -112,19 +111,17 @@ TEST_F(CritErrFormTest, TheCountRunsOnlyWhileTheProgramIsActive)
 TEST_F(CritErrFormTest, ParametersButtonAsksAndLeavesTheDialogOpen)
 {
     std::vector<bool> calls;
-    DialogContext().ChangeParameters = [&](bool relink) { calls.push_back(relink); return false; };
-    int answer = IDNO;
+    TFmCritErr::ChangeParameters = [&](bool relink) { calls.push_back(relink); return false; };
+    bool answer = false;
     std::vector<QString> asked;
-    SetMessageBoxHandler([&](const UnicodeString& text, const UnicodeString& caption, int flags) {
+    SetQuestionFunction([&](const UnicodeString& text) {
         asked.push_back(text);
-        EXPECT_EQ(caption, "Предупреждение");
-        EXPECT_EQ(flags, MB_YESNO | MB_ICONWARNING);
         return answer;
     });
     EXPECT_EQ(Show([&](TFmCritErr& d) {
         d.BtParams->click();
         EXPECT_TRUE(calls.empty());
-        answer = IDYES;
+        answer = true;
         d.BtParams->click();
         EXPECT_TRUE(d.IsModal());
         d.BtOK->click();

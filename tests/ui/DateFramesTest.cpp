@@ -3,8 +3,9 @@
 #include "ui/DateIntervalFrame.h"
 #include "ui/DatePlusTimeFrame.h"
 #include "ui/TimeIntervalFrame.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -192,6 +193,26 @@ TEST_F(DateFramesTest, TimeIntervalKeepsDayFractions)
     EXPECT_DOUBLE_EQ(f->From(), 0.375);
     EXPECT_NEAR(f->To(), EncodeTime(17, 45, 0), 1e-9);
     EXPECT_EQ(f->height(), 36);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DateFramesTest, TheCalendarSetsTheDayKeepsTheTimeAndLeavesTheEditorReadOnly)
+{
+    auto* f = new TFrDatePlusTime(host.get(), host.get());
+    host->show();
+    f->SetDateTime(At(2026, 12, 10, 7, 45));
+    EXPECT_FALSE(f->DtDate->ReadOnly());
+    f->DtDate->DropDown();
+    ASSERT_NE(f->DtDate->Calendar(), nullptr);
+    EXPECT_FALSE(f->DtDate->ReadOnly());
+    EXPECT_EQ(f->DtDate->Calendar()->selectedDate(), QDate(2026, 12, 10));
+    emit f->DtDate->Calendar()->clicked(QDate(2026, 12, 3));
+    EXPECT_FALSE(f->DtDate->DroppedDown());
+    ExpectSameMinute(f->DateTime(), At(2026, 12, 3, 7, 45));
+    EXPECT_TRUE(f->DtDate->ReadOnly());
 }
 
 } // namespace

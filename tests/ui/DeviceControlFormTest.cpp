@@ -34,8 +34,8 @@ TEST_F(DeviceControlTest, TheCommandReplacesEveryLineTheFieldHeld)
     Connect();
     const struct {
         const char* before;
-        bool ticked;  // as the dialog starts
-        bool tick;    // as it is saved
+        bool ticked; // as the dialog starts
+        bool tick; // as it is saved
         const char* after;
     } cases[] = {
         {"Reboot\r\nLoadFW now\r\nPing", true, true, "LoadFW"},

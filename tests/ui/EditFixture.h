@@ -20,7 +20,9 @@
 #include "support/TempConfig.h"
 #include "support/TestApp.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -40,7 +42,10 @@ struct TNotice {
 
 class TNoticeRecorder : public TNoticeHost {
 public:
-    void ShowText(const UnicodeString& text, int icon, int, int, bool) override { Notices.push_back({text, icon}); }
+    void ShowText(const UnicodeString& text, int icon, int, int, bool) override
+    {
+        Notices.push_back({text, icon});
+    }
     std::vector<TNotice> Notices;
 };
 
@@ -66,6 +71,16 @@ inline TBytes Cp(const char* utf8)
 {
     const std::string s = TsCp(utf8);
     return TBytes(s.begin(), s.end());
+}
+
+// Runs `act` on the modal dialog of class D as soon as it is shown.
+template <class D, class F> void WhenShown(F act)
+{
+    QTimer::singleShot(0, qApp, [act] {
+        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+        ASSERT_NE(d, nullptr);
+        act(d);
+    });
 }
 
 class EditFixture : public ::testing::Test {

@@ -61,13 +61,15 @@ TEST_F(EmployeeEditTest, NewEmployeeIsSentWithThePasswordTrimmedWhichTheLocalRec
     FillNames(*dialog);
     Answers = {true};
     dialog->BtSave->click();
-    EXPECT_EQ(Questions, std::vector<QString>{QStringLiteral("Вы не указали следующее: номер телефона. Продолжить?")});
+    EXPECT_EQ(Questions,
+              std::vector<QString>{QStringLiteral("Вы не указали следующее: номер телефона. Продолжить?")});
     EXPECT_EQ(dialog->ModalResult(), mrOk);
     EXPECT_TRUE(HandledErrors().empty());
-    EXPECT_EQ(Sent(33), std::vector<TBytes>{Cat({Hex("17 01 17 0A 00"), Int(2300, key), Str(2301, Cp("Пётр")),
-                                                 Str(2302, Cp("Орлов")), Str(2303, Cp("Ильич")),
-                                                 Str(2304, Cp("Механик")), Str(2305, {}), Str(2306, Cp("ivanov")),
-                                                 Str(2307, Cp("secret1")), Int(2308, 0), Int(2309, 0)})});
+    EXPECT_EQ(Sent(33),
+              std::vector<TBytes>{
+                  Cat({Hex("17 01 17 0A 00"), Int(2300, key), Str(2301, Cp("Пётр")), Str(2302, Cp("Орлов")),
+                       Str(2303, Cp("Ильич")), Str(2304, Cp("Механик")), Str(2305, {}),
+                       Str(2306, Cp("ivanov")), Str(2307, Cp("secret1")), Int(2308, 0), Int(2309, 0)})});
     ASSERT_NE(Stored(key), nullptr);
     EXPECT_EQ(Stored(key)->PASSWORD, "");
     EXPECT_EQ(Stored(key)->LOGIN, "ivanov");
@@ -96,10 +98,32 @@ TEST_F(EmployeeEditTest, ExistingEmployeeSavedWithoutAPasswordKeepsTheStoredOne)
     EXPECT_EQ(dialog.ModalResult(), mrOk);
     const std::vector<TBytes> sent = Sent(33);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(TBytes(sent[0].begin(), sent[0].begin() + 5), Hex("17 00 17 09 00")) << "options 1: no password field";
+    EXPECT_EQ(TBytes(sent[0].begin(), sent[0].begin() + 5), Hex("17 00 17 09 00"))
+        << "options 1: no password field";
     EXPECT_FALSE(Holds(sent[0], "\x03\x09\x04"));
     TTsClient other(server_->Port());
     EXPECT_TRUE(other.Open("operator", "qwerty", "ARM2"));
+}
+
+TEST_F(EmployeeEditTest, PhoneCheckWhileTypingAndShownPasswords)
+{
+    Connect();
+    TFmEmployeeEdit dialog(13, false);
+    const QString hint = QStringLiteral("Можно указать несколько номеров, разделив их одним из символов \",;\"");
+    EXPECT_EQ(dialog.EdPhone->toolTip(), hint);
+    dialog.EdPhone->setText(QStringLiteral("12"));
+    EXPECT_NE(dialog.EdPhone->toolTip(), hint) << "the refusal is the hint";
+    EXPECT_EQ(dialog.EdPhone->palette().color(QPalette::Text), QColor(Qt::red));
+    EXPECT_TRUE(dialog.Changed);
+    dialog.EdPhone->setText(QStringLiteral("74852301002"));
+    EXPECT_EQ(dialog.EdPhone->toolTip(), hint);
+    EXPECT_EQ(dialog.EdPhone->palette().color(QPalette::Text), QColor(Qt::black));
+
+    dialog.CBShowPwd->click();
+    EXPECT_EQ(dialog.EdPwd->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(dialog.EdPwdRepeat->echoMode(), QLineEdit::Normal);
+    dialog.CBShowPwd->click();
+    EXPECT_EQ(dialog.EdPwdRepeat->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(EmployeeEditTest, HardRulesStopTheSaveInTheirOrder)
@@ -160,7 +184,8 @@ TEST_F(EmployeeEditTest, AdministratorRightsCannotBeTakenFromTheOnlyAdministrato
         self.CBAdmin->click();
         EXPECT_TRUE(self.CBAdmin->isChecked());
         ASSERT_EQ(Notices().size(), 1u);
-        EXPECT_EQ(Notices()[0].text, QStringLiteral("Нельзя убрать права администратора у текущего пользователя"));
+        EXPECT_EQ(Notices()[0].text,
+                  QStringLiteral("Нельзя убрать права администратора у текущего пользователя"));
     }
     {
         TFmEmployeeEdit other(13, false);
@@ -183,7 +208,8 @@ TEST_F(EmployeeEditTest, MadeAdministratorIsSuccessWithTheServersNotice)
     EXPECT_TRUE(Questions.empty());
     ASSERT_EQ(Notices().size(), 1u);
     EXPECT_EQ(Notices()[0].icon, IDI_ASTERISK);
-    EXPECT_EQ(Notices()[0].text, QStringLiteral("Пользователь назначен администратором. Данные успешно сохранены."));
+    EXPECT_EQ(Notices()[0].text,
+              QStringLiteral("Пользователь назначен администратором. Данные успешно сохранены."));
     ASSERT_NE(Stored(dialog.Code), nullptr);
     EXPECT_EQ(Stored(dialog.Code)->ADMINACCESS, 1);
     EXPECT_EQ(Stored(dialog.Code)->PASSWORD, "");
@@ -213,7 +239,8 @@ TEST_F(EmployeeEditTest, PhoneListTooLongForItsFieldStopsTheSave)
     dialog.EdPhone->setText(QStringLiteral("74852301001, 74852301002, 74852301003, 74852301004"));
     dialog.BtSave->click();
     EXPECT_NE(dialog.ModalResult(), mrOk);
-    EXPECT_EQ(HandledErrors(), std::vector<QString>{QStringLiteral("Превышена длина строки. Максимальная длина 40")});
+    EXPECT_EQ(HandledErrors(),
+              std::vector<QString>{QStringLiteral("Превышена длина строки. Максимальная длина 40")});
     EXPECT_TRUE(Sent(33).empty());
     EXPECT_EQ(FromCp1251(Stored(13)->PHONE), QStringLiteral("74852301002"));
 }
@@ -267,7 +294,8 @@ TEST_F(EmployeeListTest, DeleteAndRestoreAndTheRowsThatCannotBeTouched)
 
     Answers = {true};
     list.Actions()->Execute(list.ActDel);
-    EXPECT_EQ(Questions, std::vector<QString>{QStringLiteral("Удалить сотрудника Соколова Мария Андреевна?")});
+    EXPECT_EQ(Questions,
+              std::vector<QString>{QStringLiteral("Удалить сотрудника Соколова Мария Андреевна?")});
     EXPECT_FALSE(row->Visible());
     EXPECT_EQ(Stored(13)->Deleted, 1);
     EXPECT_TRUE(HandledErrors().empty());

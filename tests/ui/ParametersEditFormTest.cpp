@@ -1,16 +1,16 @@
 #include "common/FormatREditClass.h"
+#include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "platform/DateTime.h"
 #include "link/Regutils.h"
 #include "platform/ConfigFolder.h"
-#include "platform/MessageBox.h"
+#include "platform/EditDialogs.h"
 #include "platform/TreeList.h"
-#include "ui/DialogContext.h"
 #include "ui/DmResource.h"
 #include "ui/ParametersEditForm.h"
 #include "ui/SysTextForm.h"
 #include "ui/TimeIntervalFrame.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -32,8 +32,8 @@ protected:
         TestApp();
         ASSERT_TRUE(dir.isValid());
         qputenv(ConfigFolderVariable, dir.path().toUtf8());
-        DialogContext().Settings = &settings;
-        DialogContext().CStyle = &styles;
+        TCData::Settings = &settings;
+        TCData::CStyle = &styles;
         TDMResources::SetFontHeightSource([this]() -> std::optional<int> {
             ++restyled;
             return settings.FontHeight;
@@ -42,18 +42,17 @@ protected:
         popup = new TFmSysText(nullptr);
         FmSysText = popup;
         TFmSysText::SetSoundPlayer([] {});
-        SetMessageBoxHandler([this](const UnicodeString& text, const UnicodeString& caption, int flags) {
+        SetQuestionFunction([this](const UnicodeString& text) {
             questions.push_back(text);
-            EXPECT_EQ(caption, "Предупреждение");
-            EXPECT_EQ(flags, MB_YESNO | MB_ICONWARNING);
             return answer;
         });
     }
     void TearDown() override
     {
-        SetMessageBoxHandler({});
+        SetQuestionFunction({});
         TDMResources::SetFontHeightSource({});
-        DialogContext() = TDialogContext();
+        TCData::Settings = nullptr;
+        TCData::CStyle = nullptr;
         FmSysText = nullptr;
         delete popup;
         TFmSysText::SetSoundPlayer({});
@@ -79,7 +78,7 @@ protected:
     TDMResources styles;
     TFmSysText* popup = nullptr;
     std::vector<QString> questions;
-    int answer = IDNO;
+    bool answer = false;
     int restyled = 0;
     bool stuck = false;
 };
@@ -130,11 +129,23 @@ TEST_F(ParametersEditFormTest, SavingStoresTheExactSettingsText)
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(ReadRegStr(RegSystemSection, RegClientSettings, ""),
               "ShowSysCode=1\r\nLangChange=0\r\nMainProtDays=0\r\nMapLineType=1\r\nMinInterval=15\r\n"
-              "FontHeight=-14\r\nStopping=2\r\nStoppingTime=4\r\nNotWorkingTime=1\r\nWorkTimeFrom=0.354166666666667\r\n"
+              "FontHeight=-14\r\nStopping=2\r\nStoppingTime=4\r\nNotWorkingTime=1\r\n"
+              "WorkTimeFrom=0.354166666666667\r\n"
               "WorkTimeTo=0.75\r\nWeekend=2\r\nHoliday=1\r\nCaseSense=0\r\nCircled=1\r\nSearchAllWords=1\r\n"
               "SearchFullWord=1\r\nSearchStartType=1\r\nSearchResult=0\r\n\r\n");
     EXPECT_EQ(settings.SearchStartType, 1);
     EXPECT_EQ(restyled, 0);   // the font size did not change
+}
+
+TEST_F(ParametersEditFormTest, AStoredValueOutsideItsListSavesTheDefault)
+{
+    settings.Weekend = 7;
+    settings.StoppingTime = -1;
+    TFmParametersEdit f(2);
+    EXPECT_EQ(f.CBWeekend->currentText(), "Выделять отдельно");
+    EXPECT_EQ(RunModal(f, [&] { f.BtAdd->click(); }), mrOk);
+    EXPECT_EQ(settings.Weekend, TCSettings::DefWeekend);
+    EXPECT_EQ(settings.StoppingTime, TCSettings::DefStoppingTime);
 }
 
 TEST_F(ParametersEditFormTest, ANewFontSizeIsStoredNegatedAndReappliesTheStyles)
@@ -161,11 +172,11 @@ TEST_F(ParametersEditFormTest, OnlySomeControlsMarkTheDialogChanged)
     TFmParametersEdit f(2);
     f.CBWeekend->setCurrentIndex(0);
     EXPECT_TRUE(f.Changed);
-    answer = IDNO;
+    answer = false;
     EXPECT_EQ(RunModal(f, [&] {
         f.BtCancel->click();
         EXPECT_TRUE(f.IsModal());   // "No" keeps it open
-        answer = IDYES;
+        answer = true;
         f.close();                  // the close box asks too
     }), mrCancel);
     EXPECT_FALSE(stuck);

@@ -1,11 +1,11 @@
+#include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "link/Regutils.h"
 #include "platform/ConfigFolder.h"
 #include "platform/Exception.h"
 #include "platform/TreeList.h"
-#include "ui/DialogContext.h"
 #include "ui/Searchengine.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ protected:
         TestApp();
         ASSERT_TRUE(dir.isValid());
         qputenv(ConfigFolderVariable, dir.path().toUtf8());
-        DialogContext().Settings = &settings;
+        TCData::Settings = &settings;
         list = std::make_unique<TcxTreeList>();
         list->SetMultiSelect(true);
         list->CreateColumn("Name");
@@ -46,7 +46,7 @@ protected:
             n->SetTexts(2, "скрытое");
         }
     }
-    void TearDown() override { DialogContext().Settings = nullptr; }
+    void TearDown() override { TCData::Settings = nullptr; }
 
     // Search options: all-words, full-word, result mode.
     void Options(int allWords, int fullWord, int result, bool caseSense = false, bool circled = false)
@@ -154,7 +154,8 @@ TEST_F(SearchengineTest, OptionTextsAndTheirErrors)
 {
     TStrings items;
     FillSearchResult(items);
-    EXPECT_EQ(Lines(items), std::vector<QString>({"Выделять все результаты", "Выделять следующий найденный результат"}));
+    EXPECT_EQ(Lines(items),
+              std::vector<QString>({"Выделять все результаты", "Выделять следующий найденный результат"}));
     EXPECT_EQ(items.Objects(0), 0);
     EXPECT_EQ(items.Objects(1), 1);
     EXPECT_EQ(SearchStartTypeToStr(1), "Искать по кнопке \"Поиск\"");

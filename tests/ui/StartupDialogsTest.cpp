@@ -1,20 +1,22 @@
 // The login, connection-parameter and about dialogs: what they show, what they store, and the
 // login they hand to the link, against the test server.
 #include "common/FormatREditClass.h"
+#include "data/Clientdata.h"
+#include "data/Genericdata.h"
 #include "link/Clientrequest.h"
 #include "link/Clientsettings.h"
 #include "link/Iniparam.h"
 #include "link/MsgHandle.h"
 #include "link/Regutils.h"
 #include "platform/Autostart.h"
+#include "platform/Cp1251.h"
 #include "platform/ConfigFolder.h"
 #include "platform/TextUtils.h"
 #include "ui/AboutForm.h"
 #include "ui/AuthorisationForm.h"
 #include "ui/ClientParamForm.h"
-#include "ui/DialogContext.h"
 #include "ui/SysTextForm.h"
-#include "../platform/QtTestApp.h"
+#include "support/TestApp.h"
 
 #include "TestServer.h"
 
@@ -50,8 +52,8 @@ protected:
         ini->Server = "srv-a";
         ini->CompName = "ARM1";
         ini->Port = 9008;
-        DialogContext().IniParam = ini.get();
-        DialogContext().Settings = &settings;
+        TCData::IniParam = ini.get();
+        TCData::Settings = &settings;
         popup = new TFmSysText(nullptr);
         FmSysText = popup;
         TFmSysText::SetSoundPlayer([] {});
@@ -61,7 +63,8 @@ protected:
     void TearDown() override
     {
         SetExceptionHandlers(nullptr, nullptr);
-        DialogContext() = TDialogContext();
+        TCData::IniParam = nullptr;
+        TCData::Settings = nullptr;
         FmSysText = nullptr;
         delete popup;
         TFmSysText::SetSoundPlayer({});
@@ -315,16 +318,22 @@ TEST_F(StartupDialogsTest, AFailedAutostartStepChangesNothing)
 
 TEST_F(StartupDialogsTest, AboutTextNamesVersionServerOperatorAndWorkstation)
 {
-    DialogContext().OperatorName = [] { return QStringLiteral("Иванов <b>И.</b>"); };
-    DialogContext().ComputerName = [] { return QStringLiteral("ARM1"); };
-    bool restricted = false;
-    DialogContext().ModeSystem = [&] { return restricted; };
+    TTblEmployee employees;
+    TTblComputer computers;
+    auto* employee = static_cast<TEmployee*>(employees.AddNewRec(12));
+    employee->LAST_NAME = ToCp1251("Иванов");
+    employee->FIRST_NAME = ToCp1251("<b>И.</b>");
+    static_cast<TComputer*>(computers.AddNewRec(3))->NAME = "ARM1";
+    TGenericData::TblEmployee = &employees;
+    TGenericData::TblComputer = &computers;
+    TCData::OperatorCode = 12;
+    TCData::ComputerCode = 3;
     for (bool r : {false, true}) {
-        restricted = r;
+        TCData::WorkMode = r ? wmSystem : wmServer;
         TFmAbout f;
         ASSERT_TRUE(f.Ready);
-        const QString head = r ? "Программный комплекс для мониторинга транспортных средств<BR>Ограниченный режим"
-                               : "Программный комплекс для мониторинга транспортных средств";
+        const QString first = "Программный комплекс для мониторинга транспортных средств";
+        const QString head = r ? first + "<BR>Ограниченный режим" : first;
         EXPECT_TRUE(f.AboutText.startsWith(head + "<BR>Версия клиента: <COLOR=Maroon>0.83<COLOR=Black>"
                                            "<BR><BR>Адрес сервера: srv-a<BR><BR>Текущий пользователь: "))
             << f.AboutText.toStdString();
@@ -332,6 +341,10 @@ TEST_F(StartupDialogsTest, AboutTextNamesVersionServerOperatorAndWorkstation)
         f.FormActivate();
         EXPECT_TRUE(f.FREAbout->toPlainText().contains("Текущий пользователь: Иванов <b>И.</b>"));
     }
+    TCData::WorkMode = wmNone;
+    TCData::OperatorCode = TCData::ComputerCode = 0;
+    TGenericData::TblEmployee = nullptr;
+    TGenericData::TblComputer = nullptr;
 }
 
 TEST_F(StartupDialogsTest, AboutFollowsTheFontSizeAtEachActivation)

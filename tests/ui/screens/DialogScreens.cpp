@@ -1,7 +1,10 @@
 // Renders every start-up and settings dialog offscreen to PNG, with demo values and no server:
 //   mirvale-dialog-screens <output folder>
 #include "common/FormatREditClass.h"
+#include "data/Clientdata.h"
+#include "data/Genericdata.h"
 #include "link/Clientsettings.h"
+#include "platform/Cp1251.h"
 #include "link/Iniparam.h"
 #include "platform/Components.h"
 #include "platform/ConfigFolder.h"
@@ -11,7 +14,6 @@
 #include "ui/ClientParamForm.h"
 #include "ui/CritErrForm.h"
 #include "ui/DateIntervalFrame.h"
-#include "ui/DialogContext.h"
 #include "ui/DialogLook.h"
 #include "ui/ParametersEditForm.h"
 #include "ui/TimeIntervalFrame.h"
@@ -59,11 +61,20 @@ int main(int argc, char** argv)
     ini.Server = QStringLiteral("monitor.orvant.local");
     ini.CompName = QStringLiteral("Диспетчерская-1");
     ini.Port = 9008;
-    TDialogContext& c = DialogContext();
-    c.Settings = &settings;
-    c.IniParam = &ini;
-    c.OperatorName = [] { return QStringLiteral("Иванова Мария Петровна"); };
-    c.ComputerName = [] { return QStringLiteral("Диспетчерская-1"); };
+    TCData::Settings = &settings;
+    TCData::IniParam = &ini;
+    TTblEmployee employees;
+    TTblComputer computers;
+    auto* employee = static_cast<TEmployee*>(employees.AddNewRec(12));
+    employee->LAST_NAME = ToCp1251("Иванова");
+    employee->FIRST_NAME = ToCp1251("Мария");
+    employee->THIRD_NAME = ToCp1251("Петровна");
+    static_cast<TComputer*>(computers.AddNewRec(3))->NAME = ToCp1251("Диспетчерская-1");
+    TGenericData::TblEmployee = &employees;
+    TGenericData::TblComputer = &computers;
+    TCData::OperatorCode = 12;
+    TCData::ComputerCode = 3;
+    TCData::WorkMode = wmServer;
 
     {
         TFmAuthorisation f;

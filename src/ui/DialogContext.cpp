@@ -1,7 +1,0 @@
-#include "ui/DialogContext.h"
-
-TDialogContext& DialogContext()
-{
-    static TDialogContext context;
-    return context;
-}
