@@ -221,6 +221,16 @@ void TForm::keyPressEvent(QKeyEvent* e)
     QWidget::keyPressEvent(e);
 }
 
+void TForm::closeEvent(QCloseEvent* e)
+{
+    if (modalLoop_ && modalResult_ == mrNone) {
+        e->ignore();
+        SetModalResult(mrCancel);
+        return;
+    }
+    QWidget::closeEvent(e);
+}
+
 int TForm::ShowModal()
 {
     modalResult_ = mrNone;

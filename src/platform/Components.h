@@ -67,9 +67,8 @@ public:
     bool ShowMaximizedOnShow() const { return showMaximized_; }
 
     int ModalResult() const { return modalResult_; }
-    // A result other than mrNone ends a modal show, unless OnCloseQuery or CloseQuery refuses:
-    // then the result goes back to mrNone and the form stays. Closing the window of a modal show
-    // is mrCancel.
+    // A modal result other than mrNone ends a modal showing, unless OnCloseQuery refuses it; closing
+    // the window of a modal showing is mrCancel.
     void SetModalResult(int r);
     int ShowModal();
     // A modal show runs and no result has ended it yet.
@@ -79,8 +78,7 @@ public:
     class QAbstractButton* DefaultButton = nullptr;
     class QAbstractButton* CancelButton = nullptr;
 
-    // Asked with the modal result before a modal show ends, before CloseQuery; false keeps the
-    // form open.
+    // Asked with the modal result before a modal showing ends; false keeps the form open.
     std::function<bool(int modalResult)> OnCloseQuery;
 
 signals:

@@ -18,6 +18,7 @@
 #include "ui/VehicleListFrame.h"
 #include "ui/VehicleProtFrame.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -352,12 +353,14 @@ void TFmMain::DeactivateAll(QObject* sender)
     VehicleProt->DeactivateAll();
 }
 
-bool TFmMain::CloseQuery()
+void TFmMain::closeEvent(QCloseEvent* e)
 {
-    if (!OnExitCommand)
-        return true;
+    if (!OnExitCommand) {
+        TFmBase::closeEvent(e);
+        return;
+    }
+    e->ignore();
     OnExitCommand();
-    return false;
 }
 
 void TFmMain::SetListPopup(bool on)

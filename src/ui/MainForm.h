@@ -65,7 +65,8 @@ public:
     static std::function<IMapPage*()> MapPageFactory;
 
 protected:
-    bool CloseQuery() override;
+    // Every close request runs the exit command instead.
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     TFrMap* CreateMapFrame();
