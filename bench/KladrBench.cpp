@@ -3,6 +3,7 @@
 // Usage: kladr_bench [city rows] [street rows] [rounds]; defaults 200000, 1000000, 9.
 // Prints, per file, rows/s and MB/s of each way of reading, and its ratio to the bare read, as the
 // median of the rounds.
+#include "BenchArgs.h"
 #include "DbfWriter.h"
 
 #include "domain/Dbfreader.h"
@@ -78,9 +79,13 @@ void Report(const char* file, int rows, double megabytes, double bare, const std
 
 int main(int argc, char** argv)
 {
-    const int cityRows = argc > 1 ? std::atoi(argv[1]) : 200000;
-    const int streetRows = argc > 2 ? std::atoi(argv[2]) : 1000000;
-    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+    std::vector<TBenchArg> args{{"cities", "rows of the city file", 1, 100000000, 200000},
+                                {"streets", "rows of the street file", 1, 100000000, 1000000},
+                                {"rounds", "timed rounds (the median is shown)", 1, 1000, 9}};
+    ParseBenchArgs(argc, argv, "Address classifier reading against a bare read of the same file.", args);
+    const int cityRows = int(args[0].value);
+    const int streetRows = int(args[1].value);
+    const int rounds = int(args[2].value);
     // The progress window takes part in the classifier's reads (its abort check runs once a row);
     // offscreen unless a display is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

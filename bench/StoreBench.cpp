@@ -1,5 +1,7 @@
 // Table-block codec throughput against memcpy of the same bytes.
 // Usage: bench_store [records] [rounds]; prints MB/s of decode, encode and memcpy and decode/memcpy.
+#include "BenchArgs.h"
+
 #include "store/Dsusual.h"
 
 #include <algorithm>
@@ -96,10 +98,18 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
-    const int count = argc > 1 ? std::atoi(argv[1]) : 100000;
-    const int rounds = std::max(1, argc > 2 ? std::atoi(argv[2]) : 15);
-    // "decode" or "update" repeats only that step (for a profiler).
-    const std::string only = argc > 3 ? argv[3] : "";
+    std::vector<TBenchArg> args{{"records", "records in the block", 1, 10000000, 100000},
+                                {"rounds", "timed runs of each step (the median is shown)", 1, 1000, 15}};
+    std::vector<std::string> words;
+    ParseBenchArgs(argc, argv, "Table block decode and encode speed against memcpy.", args,
+                   "decode|update: repeat only that step, for a profiler", &words);
+    const int count = int(args[0].value);
+    const int rounds = int(args[1].value);
+    const std::string only = words.empty() ? "" : words[0];
+    if (words.size() > 1 || (!only.empty() && only != "decode" && only != "update")) {
+        std::fprintf(stderr, "%s: the step to repeat is decode or update\n", argv[0]);
+        return 2;
+    }
     const int32_t mask = foMain | foComputer;
 
     TBenchTbl source;

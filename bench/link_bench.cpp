@@ -4,6 +4,8 @@
 //    median of repeated rounds, each round timing both;
 //  - the load of a vehicle table of N vehicles with M GPS moves each (default 1000 x 1440).
 //   link_bench [round trips per round] [vehicles] [moves per vehicle]
+#include "BenchArgs.h"
+
 #include "link/Clientrequest.h"
 
 #include "TestServer.h"
@@ -97,9 +99,13 @@ double LinkPings(int trips, int* ok)
 
 int main(int argc, char** argv)
 {
-    const int trips = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int vehicles = argc > 2 ? std::atoi(argv[2]) : 1000;
-    const int moves = argc > 3 ? std::atoi(argv[3]) : 1440;
+    std::vector<TBenchArg> args{{"trips", "round trips of a minimal request per round", 1, 10000000, 2000},
+                                {"vehicles", "vehicles in the table load", 0, 100000, 1000},
+                                {"moves", "GPS moves of each vehicle", 0, 100000, 1440}};
+    ParseBenchArgs(argc, argv, "Link speed against the test server over loopback.", args);
+    const int trips = int(args[0].value);
+    const int vehicles = int(args[1].value);
+    const int moves = int(args[2].value);
 
     TTsOptions options;
     options.port = 0;

@@ -4,6 +4,8 @@
 // (the call and the events that follow it), and once more until the whole text is laid out, as
 // scrolling to its end needs. Prints the median of repeated runs and the ratio.
 //   tagtext_bench [lines] [runs]
+#include "BenchArgs.h"
+
 #include "common/FormatREditClass.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -61,10 +63,13 @@ double Time(const std::function<void()>& render)
 
 int main(int argc, char** argv)
 {
+    std::vector<TBenchArg> args{{"lines", "lines of tagged text", 1, 1000000, 2000},
+                                {"runs", "timed runs of each render (the median is shown)", 1, 1000, 9}};
+    ParseBenchArgs(argc, argv, "Tag-text rendering speed of the rich edit against setHtml.", args);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 2000;
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+    const int lines = int(args[0].value);
+    const int runs = int(args[1].value);
     QString tagText, html;
     for (int i = 0; i < lines; ++i) {
         tagText += TagLine(i);

@@ -1,6 +1,8 @@
 // Tree-list speed: filling a list of many rows in one update, hiding half of them, sorting,
 // selecting all and scrolling through the list on the offscreen platform.
 //   treelist_bench [rows]
+#include "BenchArgs.h"
+
 #include "common/VisualgadgetWidgets.h"
 #include "platform/TreeList.h"
 
@@ -23,9 +25,11 @@ double Ms(Clock::time_point since)
 
 int main(int argc, char** argv)
 {
+    std::vector<TBenchArg> args{{"rows", "rows in the list", 1, 10000000, 100000}};
+    ParseBenchArgs(argc, argv, "Tree-list fill, filter, sort, select and scroll speed.", args);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
+    const int rows = int(args[0].value);
     InstallTwoLineCells();
     TcxTreeList list;
     list.SetMultiSelect(true);

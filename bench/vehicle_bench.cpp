@@ -7,6 +7,8 @@
 //    answer's size (the server runs as a process of its own);
 //  - track filter: GetMovesFilter (the GPS filter and the stop pass) over a day at one point a second
 //    against one bare great-circle distance pass over the same points.
+#include "BenchArgs.h"
+
 #include "common/Utilslib.h"
 #include "domain/Vehicle.h"
 #include "link/Clientrequest.h"
@@ -229,9 +231,15 @@ std::vector<std::pair<double, double>> FillDay(TTblVehicle& table, int32_t code)
 
 int main(int argc, char** argv)
 {
-    const int vehicles = argc > 1 ? std::atoi(argv[1]) : 1000;
-    const int moves = argc > 2 ? std::atoi(argv[2]) : 1440;
-    const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 5);
+    std::vector<TBenchArg> args{{"vehicles", "vehicles in the table", 1, 100000, 1000},
+                                {"moves", "GPS moves of each vehicle", 0, 100000, 1440},
+                                {"rounds", "timed rounds (the median is shown)", 1, 1000, 5},
+                                {"decodes", "rounds of the decode alone", 1, 1000, 5}};
+    ParseBenchArgs(argc, argv, "Vehicle table load and track filter against bare baselines.", args);
+    const int vehicles = int(args[0].value);
+    const int moves = int(args[1].value);
+    const int rounds = int(args[2].value);
+    const int decodeRounds = argc > 4 ? int(args[3].value) : rounds;
     setenv("TZ", "UTC", 1);
 
     // Track filter first, while the process is small.
@@ -306,7 +314,7 @@ int main(int argc, char** argv)
     {
         std::vector<double> decodes, copies;
         std::vector<uint8_t> copy(answer.size(), 1);
-        const int n = argc > 4 ? std::atoi(argv[4]) : rounds;
+        const int n = decodeRounds;
         for (int r = 0; r < n; ++r) {
             auto table = std::make_unique<TTblVehicle>();
             auto t0 = Clock::now();

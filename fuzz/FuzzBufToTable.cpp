@@ -4,6 +4,21 @@
 
 #include <cstdlib>
 
+namespace {
+
+// Every record is stored under its own code, in the owner table and in each people table.
+void CheckKeys(const TTbl& tbl)
+{
+    for (const auto& [code, rec] : tbl.Records) {
+        if (!rec || rec->Code != code)
+            std::abort();
+        if (const auto* owner = dynamic_cast<const testtables::TTestOwnerRec*>(rec))
+            CheckKeys(*owner->People);
+    }
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     testtables::TTestOwnerTbl tbl;
@@ -15,6 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const Exception&) {
         // Malformed input: what was read before the error stays and must still be consistent.
     }
+    CheckKeys(tbl);
     TStream out;
     try {
         tbl.TableToStream(&out, foAll | foPassword);
@@ -25,5 +41,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0; // nothing was read
     testtables::TTestOwnerTbl back;
     back.BufToTable(TBufCursor(out.Memory(), size_t(out.Size())), nullptr); // must not raise
+    CheckKeys(back);
     return 0;
 }

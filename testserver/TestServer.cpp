@@ -110,7 +110,21 @@ void TTestServer::AcceptLoop()
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
-            break;
+            if (stopping_)
+                break;
+            // Out of descriptors or memory (EMFILE, ENFILE, ENOBUFS, ENOMEM) passes when sessions
+            // end: the server stays up and tries again after a pause.
+            const int e = errno;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (options_.log) {
+                    std::fprintf(options_.log, "accept failed: %s; trying again\n", std::strerror(e));
+                    std::fflush(options_.log);
+                }
+            }
+            if (!SleepUnlessStopped(100))
+                break;
+            continue;
         }
         int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -121,14 +135,33 @@ void TTestServer::AcceptLoop()
                 ::close(fd);
                 break;
             }
+            int live = 0;
             for (auto it = sessions_.begin(); it != sessions_.end();) {
                 if ((*it)->finished) {
                     done.push_back(std::move((*it)->thread));
                     it = sessions_.erase(it);
                 } else {
+                    ++live;
                     ++it;
                 }
             }
+            if (live >= options_.maxSessions) {
+                if (options_.log) {
+                    std::fprintf(options_.log, "%d sessions already, connection closed\n", live);
+                    std::fflush(options_.log);
+                }
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        if (fd < 0) {
+            for (auto& t : done)
+                if (t.joinable())
+                    t.join();
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
             auto s = std::make_unique<TSession>();
             s->id = nextSession_++;
             s->fd = fd;
@@ -146,6 +179,12 @@ void TTestServer::AcceptLoop()
 bool TTestServer::ReadExact(int fd, uint8_t* to, size_t n)
 {
     while (n > 0) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, options_.idleTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0 || stopping_)
+            return false;   // idle for too long (or poll failed): the connection ends
         ssize_t got = ::recv(fd, to, n, 0);
         if (got == 0)
             return false;
@@ -156,6 +195,21 @@ bool TTestServer::ReadExact(int fd, uint8_t* to, size_t n)
         }
         to += got;
         n -= size_t(got);
+    }
+    return true;
+}
+
+bool TTestServer::ReadBody(int fd, size_t length, TTsBytes& body)
+{
+    // Never more memory than bytes received (and a step): an announced length costs nothing.
+    constexpr size_t Step = 64 * 1024;
+    body.clear();
+    while (body.size() < length) {
+        const size_t at = body.size();
+        const size_t n = std::min(Step, length - at);
+        body.resize(at + n);
+        if (!ReadExact(fd, body.data() + at, n))
+            return false;
     }
     return true;
 }
@@ -198,8 +252,8 @@ void TTestServer::SessionLoop(TSession* s)
                              TsHex(head, sizeof head).c_str());
             break;
         }
-        TTsBytes body(h.length);
-        if (h.length && !ReadExact(fd, body.data(), body.size()))
+        TTsBytes body;
+        if (!ReadBody(fd, h.length, body))
             break;
 
         TAnswer answer;

@@ -29,6 +29,8 @@ struct TTsOptions {
     FILE* log = nullptr;           // one line per received frame; credentials withheld
     bool keepFrames = false;       // keep every received frame in memory (ReceivedFrames)
     uint32_t maxBody = 64u << 20;  // a longer request closes the connection
+    int maxSessions = 64;          // connections beyond this many live ones are closed at once
+    int idleTimeoutMs = 600000;    // a connection that sends nothing for this long is closed
 };
 
 // One received request frame.
@@ -110,7 +112,12 @@ private:
 
     void AcceptLoop();
     void SessionLoop(TSession* s);
+    // False on the end of the connection, an error, a stop, or no byte for the idle time-out.
     bool ReadExact(int fd, uint8_t* to, size_t n);
+    // The body of an announced length, grown as its bytes arrive.
+    bool ReadBody(int fd, size_t length, TTsBytes& body);
+    // Which requests a session of this state may make at all; checked before the body is parsed.
+    bool Allowed(const TSession* s, uint8_t code) const;
     bool SendAll(int fd, const uint8_t* data, size_t n, bool split);
     // False when the connection is to end (a close fault, a failed send, a stop).
     bool SendAnswer(TSession* s, uint8_t requestCode, uint16_t seq, const TAnswer& answer,

@@ -1,5 +1,7 @@
 #include "TsCommandLine.h"
 
+#include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +21,8 @@ const char* const kTsUsage =
     "  --log FILE|-        log every received frame (credentials withheld)\n"
     "  --expect-version V  version the first ping must carry (default 0.83)\n"
     "  --max-body BYTES    longest request body accepted (default 64 MiB)\n"
+    "  --max-sessions N    live connections at most; more are closed at once (default 64)\n"
+    "  --idle-timeout S    a connection silent for S seconds is closed (default 600)\n"
     "  --control           read control commands from stdin; end of input stops the server\n"
     "The first line on stdout is \"PORT <n>\".\n";
 
@@ -30,8 +34,34 @@ bool AddUser(const std::string& login, const std::string& password, TTsCommandLi
         error = "user without a login";
         return false;
     }
+    // The server has no built-in passwords: a user without one could never log in.
+    if (password.empty()) {
+        error = "user " + login + " without a password";
+        return false;
+    }
     out.options.passwords.emplace_back(login, password);
     return true;
+}
+
+// A whole decimal number within [low, high]; otherwise an error naming the option and its value.
+long long Number(const std::string& option, const std::string& value, long long low, long long high)
+{
+    size_t used = 0;
+    long long n = 0;
+    bool ok = !value.empty() && (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-');
+    if (ok) {
+        try {
+            n = std::stoll(value, &used, 10);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    if (!ok || used != value.size())
+        throw std::invalid_argument(option + ": \"" + value + "\" is not a number");
+    if (n < low || n > high)
+        throw std::invalid_argument(option + ": " + value + " is out of range (" + std::to_string(low)
+                                    + " to " + std::to_string(high) + ")");
+    return n;
 }
 
 } // namespace
@@ -95,11 +125,7 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
             } else if (a == "--port") {
                 if (!value(v))
                     return false;
-                size_t used = 0;
-                int port = std::stoi(v, &used);
-                if (used != v.size() || port < 0 || port > 65535)
-                    throw std::invalid_argument("bad port " + v);
-                out.options.port = uint16_t(port);
+                out.options.port = uint16_t(Number(a, v, 0, 65535));
             } else if (a == "--user") {
                 if (!value(v))
                     return false;
@@ -127,15 +153,22 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
                 if (!value(v))
                     return false;
                 size_t colon = v.find(':');
-                out.options.demoOptions.syntheticVehicles = std::stoi(v.substr(0, colon));
+                out.options.demoOptions.syntheticVehicles = int(Number(a, v.substr(0, colon), 0, 1000000));
                 if (colon != std::string::npos)
-                    out.options.demoOptions.syntheticMoves = std::stoi(v.substr(colon + 1));
+                    out.options.demoOptions.syntheticMoves = int(Number(a, v.substr(colon + 1), 0, 100000));
             } else if (a == "--live") {
                 if (!value(v))
                     return false;
-                out.liveSeconds = std::stod(v);
-                if (!(out.liveSeconds >= 0) || out.liveSeconds > 86400)
-                    throw std::invalid_argument("--live wants SECONDS from 0 to 86400");
+                size_t used = 0;
+                double seconds = -1;
+                try {
+                    seconds = std::stod(v, &used);
+                } catch (const std::exception&) {
+                    used = 0;
+                }
+                if (used != v.size() || !(seconds >= 0) || seconds > 86400)
+                    throw std::invalid_argument("--live: \"" + v + "\" is not a number of seconds from 0 to 86400");
+                out.liveSeconds = seconds;
             } else if (a == "--fault") {
                 if (!value(v))
                     return false;
@@ -149,7 +182,15 @@ bool TsParseCommandLine(const std::vector<std::string>& args, TTsCommandLine& ou
             } else if (a == "--max-body") {
                 if (!value(v))
                     return false;
-                out.options.maxBody = uint32_t(std::stoul(v));
+                out.options.maxBody = uint32_t(Number(a, v, 0, UINT32_MAX));
+            } else if (a == "--max-sessions") {
+                if (!value(v))
+                    return false;
+                out.options.maxSessions = int(Number(a, v, 1, 10000));
+            } else if (a == "--idle-timeout") {
+                if (!value(v))
+                    return false;
+                out.options.idleTimeoutMs = int(Number(a, v, 1, 2000000)) * 1000;
             } else if (a == "--control") {
                 out.control = true;
             } else {

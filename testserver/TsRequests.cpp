@@ -64,8 +64,27 @@ TTestServer::TAnswer TTestServer::Error(int32_t code, const std::string& cp1251T
     return TAnswer{0xF1, TsErrorBody(code, cp1251Text)};
 }
 
+bool TTestServer::Allowed(const TSession* s, uint8_t code) const
+{
+    switch (code) {
+    case 1: case 2: case 3:
+        return true;
+    case 4:
+        return s->state >= 1;
+    case 5: case 37:   // also the first operator's registration, while there is no operator
+        return s->state >= 1 || !store_.HasOperators();
+    case 16: case 17: case 21: case 22: case 32: case 33: case 34:
+        return s->state >= 2;
+    default:
+        return true;   // unknown requests answer error 1
+    }
+}
+
 TTestServer::TAnswer TTestServer::Handle(TSession* s, uint8_t code, const TTsBytes& body)
 {
+    // Nothing of a session's body is parsed before the session may make the request.
+    if (!Allowed(s, code))
+        return Error(5);
     TTsReader r(body);
     try {
         switch (code) {

@@ -117,21 +117,52 @@ Extended Similarity(int maxLength, const char* a, const char* b)
 
 bool LikeText(const char* text, const char* pattern)
 {
+    // The rule is recursive (a "*" either ends here or takes one more character), which costs
+    // exponential time on runs of stars. The same rule is run here as a set of pattern positions
+    // advanced over the text once: time proportional to text length times pattern length.
     if (!text)
         return false;
     if (!pattern)
         return true;
-    if (*pattern == 0)
-        return *text == 0;
-    if (std::strcmp(pattern, "*") == 0)
-        return true;
-    if (*text == 0)
+    const size_t n = std::strlen(text), m = std::strlen(pattern);
+    if (n == 0)
+        return m == 0 || (m == 1 && pattern[0] == '*');
+    std::vector<char> live(m + 1, 0), next(m + 1, 0);
+    // With text left: a lone "*" left matches the rest; a "*" also lets the next position try.
+    auto close = [&](std::vector<char>& set) {
+        for (size_t j = 0; j < m; ++j) {
+            if (!set[j] || pattern[j] != '*')
+                continue;
+            if (j == m - 1)
+                return true;
+            set[j + 1] = 1;
+        }
         return false;
-    if (*pattern == '*')
-        return LikeText(text, pattern + 1) || LikeText(text + 1, pattern);
-    if (*pattern == '?' || *pattern == '_')
-        return LikeText(text + 1, pattern + 1);
-    return *text == *pattern && LikeText(text + 1, pattern + 1);
+    };
+    live[0] = 1;
+    for (size_t i = 0; i < n; ++i) {
+        if (close(live))
+            return true;
+        std::fill(next.begin(), next.end(), 0);
+        bool any = false;
+        for (size_t j = 0; j < m; ++j) {
+            if (!live[j])
+                continue;
+            const char c = pattern[j];
+            if (c == '*')
+                next[j] = 1;
+            else if (c == '?' || c == '_' || c == text[i])
+                next[j + 1] = 1;
+            else
+                continue;
+            any = true;
+        }
+        if (!any)
+            return false;
+        live.swap(next);
+    }
+    // The text is used up: only an empty rest of the pattern or a lone "*" matches nothing.
+    return live[m] || (m > 0 && live[m - 1] && pattern[m - 1] == '*');
 }
 
 UnicodeString DelAllNoDigits(const UnicodeString& text)

@@ -42,6 +42,7 @@ size_t TTblObd::BufToTable(const TBufCursor& buffer)
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");
         const int32_t key = TStreamUtil::ReadPK(cur);
+        CheckNextKey(key);
         std::unique_ptr<TOBD> rec(CreateRecInstance(key));
         cur.Skip(BufToRec(cur, rec.get(), nullptr));
         if (rec->Code != key)

@@ -1,13 +1,17 @@
 #include "link/Clientsettings.h"
 
 #include "common/Gadget.h"
+#include "link/Applog.h"
 #include "link/Configutils.h"
 #include "platform/DateTime.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
 #include "platform/TextUtils.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 const TDateTime TCSettings::DefWorkTimeFrom = 0.375;
 const TDateTime TCSettings::DefWorkTimeTo = 0.75;
@@ -72,6 +76,40 @@ bool LineName(const QString& line, QString& name)
         return false;
     name = line.left(eq);
     return true;
+}
+
+// One stored value of the wrong kind must not cost every other setting (nor end the start-up):
+// it takes its default, and the event log says which value was refused.
+template <class T>
+T ReadOrDefault(const TSettings& s, const char* name, T def,
+                T (TSettings::*read)(const UnicodeString&, T) const)
+{
+    const UnicodeString key = QString::fromLatin1(name);
+    try {
+        return (s.*read)(key, def);
+    } catch (const Exception& e) {
+        WriteAppLog(evDataStructure, QStringLiteral("ClientSettings, ") + key + QStringLiteral(": ")
+                                         + e.Message() + QStringLiteral("; взято значение по умолчанию"));
+        return def;
+    }
+}
+
+// Shortest text that reads back to exactly the value, as the reader takes it: "." and "E".
+UnicodeString RoundTripText(double value)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    std::string t(buf, r.ptr);
+    const size_t e = t.find('e');
+    if (e != std::string::npos) {
+        std::string exp = t.substr(e + 1);
+        const bool negative = !exp.empty() && exp[0] == '-';
+        if (!exp.empty() && (exp[0] == '-' || exp[0] == '+'))
+            exp.erase(0, 1);
+        exp.erase(0, std::min(exp.find_first_not_of('0'), exp.size() - 1));
+        t = t.substr(0, e) + 'E' + (negative ? "-" : "") + exp;
+    }
+    return QString::fromLatin1(t.c_str());
 }
 
 }  // namespace
@@ -145,7 +183,18 @@ double TSettings::ReadFloat(const UnicodeString& name, double def) const
 
 void TSettings::WriteFloat(const UnicodeString& name, double value)
 {
-    WriteString(name, FloatToStrDot(UnicodeString(), value));
+    // Fifteen digits (the general form) keep the usual texts short, but cannot hold every double
+    // ("1.79769313486232E308" is past the range): such values are written with as many digits as
+    // they need. A value that no text reads back is refused rather than stored unreadable.
+    if (!std::isfinite(value))
+        throw Exception(QStringLiteral("'%1' is not a valid floating point value").arg(value));
+    UnicodeString text = FloatToStrDot(UnicodeString(), value);
+    bool same = false;
+    try {
+        same = ReadNumber(text) == value;
+    } catch (const Exception&) {
+    }
+    WriteString(name, same ? text : RoundTripText(value));
 }
 
 TDateTime TSettings::ReadDateTime(const UnicodeString& name, TDateTime def) const { return ReadFloat(name, def); }
@@ -283,25 +332,25 @@ TCSettings::TCSettings(const UnicodeString& text)
 void TCSettings::SetCompParams(const UnicodeString& text)
 {
     const TSettings s(text);
-    ShowSysCode = s.ReadBool("ShowSysCode", DefShowSysCode);
-    LangChange = s.ReadBool("LangChange", DefLangChange);
-    MainProtDays = s.ReadInteger("MainProtDays", DefMainProtDays);
-    MapLineType = s.ReadInteger("MapLineType", DefMapLineType);
-    MinInterval = s.ReadInteger("MinInterval", DefMinInterval);
-    FontHeight = s.ReadInteger("FontHeight", DefFontHeight);
-    Stopping = s.ReadInteger("Stopping", DefStopping);
-    StoppingTime = s.ReadInteger("StoppingTime", DefStoppingTime);
-    NotWorkingTime = s.ReadInteger("NotWorkingTime", DefNotWorkingTime);
-    WorkTimeFrom = s.ReadDateTime("WorkTimeFrom", DefWorkTimeFrom);
-    WorkTimeTo = s.ReadDateTime("WorkTimeTo", DefWorkTimeTo);
-    Weekend = s.ReadInteger("Weekend", DefWeekend);
-    Holiday = s.ReadInteger("Holiday", DefHoliday);
-    CaseSense = s.ReadBool("CaseSense", DefCaseSense);
-    Circled = s.ReadBool("Circled", DefCircled);
-    SearchAllWords = s.ReadInteger("SearchAllWords", DefSearchAllWords);
-    SearchFullWord = s.ReadInteger("SearchFullWord", DefSearchFullWord);
-    SearchStartType = s.ReadInteger("SearchStartType", DefSearchStartType);
-    SearchResult = s.ReadInteger("SearchResult", DefSearchResult);
+    ShowSysCode = ReadOrDefault(s, "ShowSysCode", DefShowSysCode, &TSettings::ReadBool);
+    LangChange = ReadOrDefault(s, "LangChange", DefLangChange, &TSettings::ReadBool);
+    MainProtDays = ReadOrDefault(s, "MainProtDays", DefMainProtDays, &TSettings::ReadInteger);
+    MapLineType = ReadOrDefault(s, "MapLineType", DefMapLineType, &TSettings::ReadInteger);
+    MinInterval = ReadOrDefault(s, "MinInterval", DefMinInterval, &TSettings::ReadInteger);
+    FontHeight = ReadOrDefault(s, "FontHeight", DefFontHeight, &TSettings::ReadInteger);
+    Stopping = ReadOrDefault(s, "Stopping", DefStopping, &TSettings::ReadInteger);
+    StoppingTime = ReadOrDefault(s, "StoppingTime", DefStoppingTime, &TSettings::ReadInteger);
+    NotWorkingTime = ReadOrDefault(s, "NotWorkingTime", DefNotWorkingTime, &TSettings::ReadInteger);
+    WorkTimeFrom = ReadOrDefault(s, "WorkTimeFrom", DefWorkTimeFrom, &TSettings::ReadDateTime);
+    WorkTimeTo = ReadOrDefault(s, "WorkTimeTo", DefWorkTimeTo, &TSettings::ReadDateTime);
+    Weekend = ReadOrDefault(s, "Weekend", DefWeekend, &TSettings::ReadInteger);
+    Holiday = ReadOrDefault(s, "Holiday", DefHoliday, &TSettings::ReadInteger);
+    CaseSense = ReadOrDefault(s, "CaseSense", DefCaseSense, &TSettings::ReadBool);
+    Circled = ReadOrDefault(s, "Circled", DefCircled, &TSettings::ReadBool);
+    SearchAllWords = ReadOrDefault(s, "SearchAllWords", DefSearchAllWords, &TSettings::ReadInteger);
+    SearchFullWord = ReadOrDefault(s, "SearchFullWord", DefSearchFullWord, &TSettings::ReadInteger);
+    SearchStartType = ReadOrDefault(s, "SearchStartType", DefSearchStartType, &TSettings::ReadInteger);
+    SearchResult = ReadOrDefault(s, "SearchResult", DefSearchResult, &TSettings::ReadInteger);
 }
 
 UnicodeString TCSettings::GetCompParams() const

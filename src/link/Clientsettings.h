@@ -21,7 +21,9 @@ public:
     int ReadInteger(const UnicodeString& name, int def) const;
     void WriteInteger(const UnicodeString& name, int value);
     double ReadFloat(const UnicodeString& name, double def) const;   // "." or "," as separator
-    void WriteFloat(const UnicodeString& name, double value);        // general form, "."
+    // General form with "."; more digits where fifteen would not read back to the same value.
+    // A value that is not finite raises.
+    void WriteFloat(const UnicodeString& name, double value);
     TDateTime ReadDateTime(const UnicodeString& name, TDateTime def) const;
     void WriteDateTime(const UnicodeString& name, TDateTime value);
     bool ReadBool(const UnicodeString& name, bool def) const;
@@ -74,7 +76,7 @@ public:
     explicit TCSettings(const UnicodeString& text);
 
     // Reads every member from the text, missing or empty values taking their defaults. A value of
-    // the wrong kind raises; the members read before it keep their new values.
+    // the wrong kind takes its default too, and is written to the event log.
     void SetCompParams(const UnicodeString& text);
     UnicodeString GetCompParams() const;
     // "с 9 часов 00 минут до 18 часов 00 минут"

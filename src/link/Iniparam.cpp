@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <atomic>
+#include <vector>
 
 
 const UnicodeString TIniParam::DEF_DB_PATH = QStringLiteral("/DATA/MirvaleAutoDB.FDB");
@@ -99,20 +100,37 @@ void TIniParam::Save(TTypeParam type)
 {
     if (Folder.isEmpty())
         throw EIniParamError(NoFolderText());
+    struct Entry {
+        const QString& section;
+        QString key;
+        const UnicodeString& value;
+    };
+    std::vector<Entry> entries;
+    if (type == tpServer || type == tpAll) {
+        entries.push_back({SecServer, QStringLiteral("DBPath"), DBPath});
+        entries.push_back({SecServer, QStringLiteral("DBLogin"), DBLogin});
+        entries.push_back({SecServer, QStringLiteral("DBPassword"), DBPassword});
+    }
+    if (type == tpClient || type == tpAll) {
+        entries.push_back({SecClient, QStringLiteral("CompName"), CompName});
+        entries.push_back({SecClient, QStringLiteral("Server"), Server});
+    }
+    // A line break would end the value and start lines of its own (other keys, other sections);
+    // the values are names, hosts and paths, so such a value is refused before anything is written.
+    for (const Entry& e : entries) {
+        if (e.value.contains(u'\n') || e.value.contains(u'\r'))
+            throw EIniParamError(UnicodeString::fromUtf8("Значение параметра ") + e.key
+                                 + UnicodeString::fromUtf8(" содержит перевод строки"));
+    }
+    // The operator's settings must not be lost unnoticed: a file that cannot be written is an error.
     try {
         TIniFile ini(GetFileName());
         ini.WriteInteger(SecCommon, QStringLiteral("Port"), Port);
-        if (type == tpServer || type == tpAll) {
-            ini.WriteString(SecServer, QStringLiteral("DBPath"), DBPath);
-            ini.WriteString(SecServer, QStringLiteral("DBLogin"), DBLogin);
-            ini.WriteString(SecServer, QStringLiteral("DBPassword"), DBPassword);
-        }
-        if (type == tpClient || type == tpAll) {
-            ini.WriteString(SecClient, QStringLiteral("CompName"), CompName);
-            ini.WriteString(SecClient, QStringLiteral("Server"), Server);
-        }
-    } catch (...) {
-        // an unwritable file loses the values silently
+        for (const Entry& e : entries)
+            ini.WriteString(e.section, e.key, e.value);
+    } catch (const Exception&) {
+        throw EIniParamError(UnicodeString::fromUtf8("Не удалось записать файл параметров '")
+                             + GetFileName() + u'\'');
     }
 }
 

@@ -48,10 +48,20 @@ TDateTime EncodeTime(int hour, int minute, int second, int msec)
     return (((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + msec) / MSecsPerDay;
 }
 
+namespace {
+
+// Days and milliseconds are held to a little beyond what DateTimeToUnixMs gives (3,000,000 days
+// either side of the epoch of TDateTime), so that absurd years and INT64_MIN stay defined.
+constexpr qint64 MaxUnixDays = 3100000;
+constexpr qint64 MaxUnixMs = MaxUnixDays * 86400000LL;
+
+} // namespace
+
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
 {
-    return UnixMsToDateTime(DaysFromCivil(year, unsigned(month), unsigned(day)) * 86400000LL
-                            + ((hour * 60LL + minute) * 60LL + second) * 1000LL + msec);
+    const qint64 days = std::clamp(DaysFromCivil(year, unsigned(month), unsigned(day)), -MaxUnixDays,
+                                   MaxUnixDays);
+    return UnixMsToDateTime(days * 86400000LL + ((hour * 60LL + minute) * 60LL + second) * 1000LL + msec);
 }
 
 qint64 DateTimeToUnixMs(TDateTime value)
@@ -75,6 +85,7 @@ qint64 DateTimeToUnixMs(TDateTime value)
 
 TDateTime UnixMsToDateTime(qint64 ms)
 {
+    ms = std::clamp(ms, -MaxUnixMs, MaxUnixMs);
     qint64 days = ms >= 0 ? ms / 86400000LL : -((-ms + 86400000LL - 1) / 86400000LL);
     const qint64 rest = ms - days * 86400000LL;
     const double d = double(days) + UnixEpochDays;

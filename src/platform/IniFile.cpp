@@ -95,6 +95,10 @@ int TIniFile::ReadInteger(const UnicodeString& section, const UnicodeString& key
 
 void TIniFile::WriteString(const UnicodeString& section, const UnicodeString& key, const UnicodeString& value)
 {
+    // A line break would write lines of its own into the file.
+    if (value.contains(u'\n') || value.contains(u'\r'))
+        throw Exception(QStringLiteral("Line break in the value of ") + key + QStringLiteral(" for ")
+                        + fileName_);
     bool exists = false;
     QStringList lines = ReadLines(fileName_, &exists);
     if (exists && !QFile(fileName_).open(QIODevice::ReadOnly))

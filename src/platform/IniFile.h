@@ -20,7 +20,8 @@ public:
     // The value as a decimal integer; the default when it is missing or no integer.
     int ReadInteger(const UnicodeString& section, const UnicodeString& key, int def) const;
 
-    // Throw Exception when the file cannot be written. A new file is owner-only.
+    // Throw Exception when the file cannot be written or the value holds a line break.
+    // A new file is owner-only.
     void WriteString(const UnicodeString& section, const UnicodeString& key, const UnicodeString& value);
     void WriteInteger(const UnicodeString& section, const UnicodeString& key, int value);
 

@@ -1,6 +1,7 @@
 #include "store/Dsbase.h"
 
 #include "platform/Cp1251.h"
+#include "platform/TextUtils.h"
 
 #include <cstring>
 
@@ -107,10 +108,25 @@ TPeopleRec::TPeopleRec(int32_t code)
 UnicodeString TPeopleRec::GetFullName() const
 {
     const AnsiString full = Trimmed(LAST_NAME) + " " + Trimmed(FIRST_NAME) + " " + Trimmed(THIRD_NAME);
-    return FromCp1251(full).trimmed();
+    return Trim(FromCp1251(full));
 }
 
 // Table base ------------------------------------------------------------------------------
+
+bool SameTableKind(const TBaseTbl& a, const TBaseTbl& b)
+{
+    if (a.TblInfo == b.TblInfo)
+        return true;
+    if (a.TblInfo->Id != b.TblInfo->Id || a.TblInfo->Fields.size() != b.TblInfo->Fields.size())
+        return false;
+    for (size_t i = 0; i < a.TblInfo->Fields.size(); ++i) {
+        const TFldDef& x = a.TblInfo->Fields[i];
+        const TFldDef& y = b.TblInfo->Fields[i];
+        if (x.Id != y.Id || x.Type != y.Type)
+            return false;
+    }
+    return true;
+}
 
 TBaseTbl::TBaseTbl(TTblInfo* info)
     : TblInfo(info)
@@ -256,6 +272,11 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
             case ftInt:
             case ftLink:
                 cur.Need(4);
+                // A second key entry with another value would leave the record under one code in
+                // its table while it carries another: refused before it reaches the record.
+                if (k > 0 && def == &TblInfo->Fields.front()
+                    && std::memcmp(def->Member.Addr(rec), cur.Ptr(), 4) != 0)
+                    ThrowFormatError();
                 std::memcpy(def->Member.Addr(rec), cur.Ptr(), 4);
                 size = 4;
                 bits |= foMain;

@@ -324,6 +324,10 @@ private:
     const TFldDef& AccessDef(TFldId id, TFldType type, TFldType other = TFldType(0)) const;
 };
 
+// True when both tables read their records through one definition kind: the same table id and
+// the same field ids and types in the same order.
+bool SameTableKind(const TBaseTbl& a, const TBaseTbl& b);
+
 template <TFldType T, class R, class M> TFldMember TFldMember::Bind(M R::*member)
 {
     static_assert(std::is_base_of_v<TBaseRec, R>, "a field binds a member of a record class");

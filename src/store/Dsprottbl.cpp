@@ -45,7 +45,7 @@ void TProtTbl::CopyFromTable(const TBaseTbl* source)
         return;
     Clear();
     auto* src = dynamic_cast<const TProtTbl*>(source);
-    if (!src)
+    if (!src || !SameTableKind(*this, *src))
         throw Exception("Недопустимая таблица аргумент");
     Records.reserve(src->Records.size());
     for (const TProtRec* row : src->Records) {
@@ -59,6 +59,12 @@ void TProtTbl::CopyFromTable(const TBaseTbl* source)
     }
 }
 
+void TProtTbl::CheckNextKey(int32_t key) const
+{
+    if (key == 0 || (!Records.empty() && key < Records.back()->Code))
+        ThrowFormatError();
+}
+
 size_t TProtTbl::BufToTable(const TBufCursor& buffer)
 {
     const size_t count = buffer.GetCount();
@@ -70,6 +76,7 @@ size_t TProtTbl::BufToTable(const TBufCursor& buffer)
         if (cur.Get<int8_t>() != int8_t(GetTblId()))
             throw Exception("Код таблицы не совпадает");
         const int32_t key = TStreamUtil::ReadPK(cur);
+        CheckNextKey(key);
         std::unique_ptr<TBaseRec> created(CreateRecInstance(key));
         auto* rec = dynamic_cast<TProtRec*>(created.get());
         if (!rec)

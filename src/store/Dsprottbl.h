@@ -49,6 +49,9 @@ public:
     size_t GetCount() const { return Records.size(); }
 
 protected:
+    // A protocol only grows: a row's code is not 0 and not below the newest row held (a code may
+    // come again). Anything else raises "Ошибка в формате" before the row is made.
+    void CheckNextKey(int32_t key) const;
     // The factory of a protocol's rows: a new row of the code, after the key check.
     template <class R> R* NewRec(int32_t code, const char* recName)
     {

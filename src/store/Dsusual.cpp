@@ -143,8 +143,9 @@ void TTbl::CopyFromTable(const TBaseTbl* source)
     if (source == this)
         return;
     Clear();
+    // Each definition is bound to its own record class: another kind's records cannot be read by it.
     const TTbl* from = dynamic_cast<const TTbl*>(source);
-    if (!from)
+    if (!from || !SameTableKind(*this, *from))
         throw Exception("Недопустимая таблица аргумент");
     for (const auto& [code, rec] : from->Records)
         CopyRec(rec, AddNewRec(code));
@@ -260,7 +261,6 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes,
             throw;
         }
         if (rec->Code != code) {
-            // A second key entry with another value: the map and the record must keep one code.
             rec->Code = code;
             ThrowFormatError();
         }

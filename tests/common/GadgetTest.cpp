@@ -65,6 +65,7 @@ TEST_P(AnySep, ReadsPointOrCommaWhateverTheLocale)
     } cases[] = {
         {"12.5", 12.5L}, {"12,5", 12.5L}, {"  12,5 ", 12.5L}, {"\t12.5\r\n", 12.5L}, {"-3.25", -3.25L},
         {"1e5", 1.5L},   // the letter is taken for the separator
+        {"+5", 0.5L}, {"-+5", -0.5L},   // so is a plus sign: it is neither a digit nor "-"
         {"7", 7.0L}, {"-0", 0.0L}, {"12;5", 12.5L}, {"0.000001", 0.000001L},
     };
     for (const Case& c : cases)

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <vector>
@@ -103,6 +107,50 @@ TEST(Utilslib, LikeText)
         EXPECT_EQ(LikeText(c.text, c.pattern), c.match) << c.text << " / " << c.pattern;
     EXPECT_FALSE(LikeText(nullptr, "*"));
     EXPECT_TRUE(LikeText("abc", nullptr));
+}
+
+namespace {
+
+// The matching rule word for word, recursive: the reference for short texts.
+bool LikeByRule(const char* t, const char* p)
+{
+    if (*p == 0)
+        return *t == 0;
+    if (std::strcmp(p, "*") == 0)
+        return true;
+    if (*t == 0)
+        return false;
+    if (*p == '*')
+        return LikeByRule(t, p + 1) || LikeByRule(t + 1, p);
+    if (*p == '?' || *p == '_')
+        return LikeByRule(t + 1, p + 1);
+    return *t == *p && LikeByRule(t + 1, p + 1);
+}
+
+} // namespace
+
+TEST(Utilslib, LikeTextAgreesWithTheRuleAndStaysFastOnRunsOfStars)
+{
+    // Every text of up to 4 letters from {a, b} against every pattern of up to 4 from {a, *, ?}.
+    std::vector<std::string> texts{""}, patterns{""};
+    for (size_t k = 0; k < texts.size() && texts[k].size() < 4; ++k)
+        for (char c : {'a', 'b'})
+            texts.push_back(texts[k] + c);
+    for (size_t k = 0; k < patterns.size() && patterns[k].size() < 4; ++k)
+        for (char c : {'a', '*', '?'})
+            patterns.push_back(patterns[k] + c);
+    for (const std::string& t : texts)
+        for (const std::string& p : patterns)
+            ASSERT_EQ(LikeText(t.c_str(), p.c_str()), LikeByRule(t.c_str(), p.c_str())) << t << " / " << p;
+
+    // Exponential by the recursive rule; these finish at once.
+    const std::string stars(200, '*');
+    const std::string text(5000, 'a');
+    EXPECT_FALSE(LikeText(text.c_str(), ("~" + stars).c_str()));
+    EXPECT_TRUE(LikeText((text + "~").c_str(), (stars + "~").c_str()));
+    EXPECT_FALSE(LikeText(text.c_str(), (stars + "b" + stars).c_str()));
+    EXPECT_TRUE(LikeText(text.c_str(), ("a" + stars + "a").c_str()));
+    EXPECT_FALSE(LikeText("", stars.c_str()));
 }
 
 TEST(Utilslib, TextFunctions)

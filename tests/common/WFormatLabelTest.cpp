@@ -53,6 +53,19 @@ TEST_F(WFormatLabelTest, OverflowBreaksAtTheLastBlank)
     EXPECT_EQ(label.GetLabelHeight(), 3 * QFontMetrics(label.font()).height());
 }
 
+TEST_F(WFormatLabelTest, LineKeepsTwoPixelsFree)
+{
+    // A line wraps once its measured characters come within 2 pixels of the width.
+    label.SetCaption("aaaa bbbb");
+    int sum = 0;
+    for (const QChar c : QStringLiteral("aaaa bbbb"))
+        sum += QFontMetrics(label.font()).horizontalAdvance(c);
+    label.resize(sum + 2, 20);
+    EXPECT_EQ(label.GetLabelText(), "aaaa bbbb");
+    label.resize(sum + 1, 20);
+    EXPECT_EQ(label.GetLabelText(), "aaaa\rbbbb");
+}
+
 TEST_F(WFormatLabelTest, LongRunWithoutBlanksStaysWhole)
 {
     label.SetCaption("abcdefghijklmnopqrstuvwxyz");

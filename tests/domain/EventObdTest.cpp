@@ -46,13 +46,14 @@ protected:
 TEST_F(EventObdTest, EventWindowIncludesBothEndsOldestFirst)
 {
     EXPECT_EQ(events.GetFirstEvent(), nullptr);
+    // Codes never go down; the newest code held may come again.
     const Bytes block = WireBlock({WireEvent(1, T0 - 1, 1), WireEvent(2, T0, 1), WireEvent(3, T0 + 0.5, 12),
-                                   WireEvent(2, T0 + 1, 13), WireEvent(5, T0 + 1.5, 1)});
+                                   WireEvent(3, T0 + 1, 13), WireEvent(5, T0 + 1.5, 1)});
     events.BufToTable(TBufCursor(block.data(), block.size()));
-    EXPECT_EQ(Codes(events.GetEventsFilter(T0, T0 + 1, true)), (std::vector<int32_t>{2, 3, 2}));
+    EXPECT_EQ(Codes(events.GetEventsFilter(T0, T0 + 1, true)), (std::vector<int32_t>{2, 3, 3}));
     EXPECT_EQ(events.GetFirstEvent()->Code, 1);
     // The newest of a repeated code.
-    EXPECT_EQ(events.GetEventByCode(2)->CODE_EVENT_TYPE, 13);
+    EXPECT_EQ(events.GetEventByCode(3)->CODE_EVENT_TYPE, 13);
     EXPECT_EQ(events.GetEventByCode(4), nullptr);
 }
 
@@ -122,3 +123,13 @@ TEST_F(EventObdTest, ObdBlockErrorsKeepWhatWasReadBefore)
 }
 
 } // namespace
+
+TEST_F(EventObdTest, ObdBlockOutOfOrderOrKeyedZeroIsRefused)
+{
+    const QString format = QStringLiteral("Ошибка в формате");
+    EXPECT_EQ(Message([&] { ReadObd(WireBlock({WireObd(5, T0, 0x010C, 1), WireObd(4, T0 + 0.1, 0x010C, 2)})); }),
+              format);   // below the newest row held
+    EXPECT_EQ(Message([&] { ReadObd(WireBlock({WireObd(0, T0, 0x010C, 1)})); }), format);
+    ASSERT_EQ(obd.GetCount(), 1u);   // the row before the refused one stays
+    EXPECT_EQ(obd.GetRecords()[0]->Code, 5);
+}

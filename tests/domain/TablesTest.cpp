@@ -467,3 +467,19 @@ TEST(PrimaryTables, AssignmentCopiesRecordsAndKeepsEachTableItsOwnLock)
     EXPECT_EQ(static_cast<TComputer*>(b->GetRec(3))->NAME, "ARM1");
     b->Clear();
 }
+
+TEST(Addresses, CopyCarriesTheWholeStreetCode)
+{
+    TTblVehicle vehicles;  // owns the shared slave definitions
+    TTblAddress addresses(TTblVehicle::AddressTblInfo);
+    TAddressRec* stored = addresses.GetRecSafe(addresses.AddNewRec(3)->Code);
+    // A street code needs all 64 bits: both halves differ from zero and from each other.
+    stored->STREET_KLADR = 77000000000713400LL;
+    stored->X = 37.6;
+    std::unique_ptr<TAddressRec> copy(addresses.CreateRecInstance(3));
+    EXPECT_EQ(copy->STREET_KLADR, 77000000000713400LL);
+    EXPECT_EQ(copy->X, 37.6);
+    TTblAddress other(TTblVehicle::AddressTblInfo);
+    other = addresses;
+    EXPECT_EQ(other.GetRecSafe(3)->STREET_KLADR, 77000000000713400LL);
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // The separator of the operators' machines is the comma; the text must not depend on it.
@@ -56,27 +58,40 @@ TEST_P(SettingsText, EveryFieldRoundTrips)
     const QString text = s.GetCompParams();
     EXPECT_EQ(text, U("ShowSysCode=1\r\nLangChange=1\r\nMainProtDays=7\r\nMapLineType=2\r\nMinInterval=60\r\n"
                       "FontHeight=-11\r\nStopping=5\r\nStoppingTime=6\r\nNotWorkingTime=0\r\n"
-                      "WorkTimeFrom=0.336805555555556\r\nWorkTimeTo=0.729166666666667\r\nWeekend=3\r\n"
+                      "WorkTimeFrom=0.3368055555555556\r\nWorkTimeTo=0.7291666666666666\r\nWeekend=3\r\n"
                       "Holiday=4\r\nCaseSense=0\r\nCircled=0\r\nSearchAllWords=0\r\nSearchFullWord=2\r\n"
                       "SearchStartType=0\r\nSearchResult=-3\r\n\r\n"));
     const TCSettings r(text);
     EXPECT_EQ(r.GetCompParams(), text);
     EXPECT_EQ(r.ShowSysCode, true);
     EXPECT_EQ(r.SearchResult, -3);
-    EXPECT_NEAR(r.WorkTimeFrom, s.WorkTimeFrom, 1e-12);
+    EXPECT_EQ(r.WorkTimeFrom, s.WorkTimeFrom);
+    EXPECT_EQ(r.WorkTimeTo, s.WorkTimeTo);
     EXPECT_EQ(r.WorkingTimeStr(), U("с 8 часов 05 минут до 17 часов 30 минут"));
 }
 
-TEST_P(SettingsText, ExponentFormsReadBack)
+TEST_P(SettingsText, EveryWrittenFloatReadsBackExactly)
 {
-    for (const double v : {1.5e-7, 1e-6, 1e20, -2.5e-9, 123456789012345678.0}) {
+    const double values[] = {1.5e-7, 1e-6, 1e20, -2.5e-9, 123456789012345678.0, 0.1 + 0.2, 1.0 / 3,
+                             1.7976931348623157E308, -1.7976931348623157E308, 2.2250738585072014E-308,
+                             4.9406564584124654E-324, 45291.999999999993, -0.0};
+    for (const double v : values) {
         TCSettings s{QString()};
         s.WorkTimeFrom = v;
         const QString text = s.GetCompParams();
         const TCSettings r(text);
-        EXPECT_NEAR(r.WorkTimeFrom, v, std::fabs(v) * 1e-14) << text.toStdString();
+        EXPECT_EQ(r.WorkTimeFrom, v) << text.toStdString();
         EXPECT_EQ(r.GetCompParams(), text);
     }
+    TSettings t{QString()};
+    t.WriteFloat("F", 1.7976931348623157E308);
+    EXPECT_EQ(t.ReadString("F", ""), "1.7976931348623157E308");
+    t.WriteFloat("F", 1e-7);
+    EXPECT_EQ(t.ReadString("F", ""), "1E-7");
+    t.WriteFloat("F", 0.375);
+    EXPECT_EQ(t.ReadString("F", ""), "0.375");
+    for (const double bad : {HUGE_VAL, -HUGE_VAL, std::nan("")})
+        EXPECT_THROW(t.WriteFloat("F", bad), Exception);
 }
 
 TEST_P(SettingsText, ReaderAcceptsCommaAnyOrderAndExtras)
@@ -93,18 +108,25 @@ TEST_P(SettingsText, ReaderAcceptsCommaAnyOrderAndExtras)
 
 INSTANTIATE_TEST_SUITE_P(Locales, SettingsText, ::testing::Values("C", "ru_RU"));
 
-TEST(CSettings, BadValueRaisesAfterEarlierMembersAreRead)
+TEST(CSettings, BadValueTakesItsDefaultAndTheRestStillApplies)
 {
     TCSettings s{QString()};
-    EXPECT_THROW(s.SetCompParams(U("FontHeight=-20\r\nMapLineType=3\r\nMinInterval=abc\r\n")), Exception);
+    s.SetCompParams(U("FontHeight=-20\r\nMapLineType=3\r\nMinInterval=abc\r\nCircled=yes\r\n"
+                      "WorkTimeTo=late\r\nWorkTimeFrom=0.25\r\nSearchResult=7\r\n"));
     EXPECT_EQ(s.MapLineType, 3);
-    EXPECT_EQ(s.FontHeight, -14);   // read after the bad key
-    EXPECT_EQ(s.MinInterval, 1);
-    EXPECT_THROW(TCSettings(U("WorkTimeTo=late")), Exception);
-    EXPECT_THROW(TCSettings(U("Circled=yes")), Exception);
+    EXPECT_EQ(s.FontHeight, -20);   // read after the bad value
+    EXPECT_EQ(s.MinInterval, TCSettings::DefMinInterval);
+    EXPECT_EQ(s.Circled, TCSettings::DefCircled);
+    EXPECT_EQ(s.WorkTimeTo, TCSettings::DefWorkTimeTo);
+    EXPECT_EQ(s.WorkTimeFrom, 0.25);
+    EXPECT_EQ(s.SearchResult, 7);
     // past the range of a double: refused, not kept as an infinity that is written back as "INF"
-    for (const char* text : {"WorkTimeFrom=1e999", "WorkTimeTo=-1.5E400", "WorkTimeFrom=INF"})
-        EXPECT_THROW(TCSettings{U(text)}, Exception) << text;
+    for (const char* text : {"WorkTimeFrom=1e999", "WorkTimeFrom=-1.5E400", "WorkTimeFrom=INF"}) {
+        const TCSettings r{U(text)};
+        EXPECT_EQ(r.WorkTimeFrom, TCSettings::DefWorkTimeFrom) << text;
+    }
+    // The settings text itself still raises for a value of the wrong kind.
+    EXPECT_THROW(TSettings(U("N=abc")).ReadInteger("N", 0), Exception);
     TSettings list(U("L=1;2e999;3"));
     std::vector<double> values;
     list.ReadListDbl("L", values);

@@ -200,3 +200,49 @@ TEST_F(IniParamTest, DefaultFolderIsTheUsersOwn)
         EXPECT_EQ(Mode(p.GetFileName()), 0600u);
     }
 }
+
+TEST_F(IniParamTest, SaveThatCannotWriteRaisesWithTheFileName)
+{
+    TIniParam p;
+    p.Load(tpClient);
+    // A folder in the file's place: neither readable as a file nor replaceable by one.
+    ASSERT_TRUE(QFile::remove(p.GetFileName()));
+    ASSERT_TRUE(QDir().mkpath(p.GetFileName()));
+    p.Server = U("host.example");
+    try {
+        p.Save(tpClient);
+        ADD_FAILURE() << "a lost save reported as success";
+    } catch (const EIniParamError& e) {
+        EXPECT_EQ(e.Message(), U("Не удалось записать файл параметров '") + p.GetFileName() + "'");
+    }
+}
+
+TEST_F(IniParamTest, ValueWithALineBreakIsRefusedAndNothingIsWritten)
+{
+    TIniParam p;
+    p.Load(tpAll);
+    const QString before = ReadFile();
+    struct Case {
+        UnicodeString TIniParam::*member;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {
+        {&TIniParam::Server, "Server", "host\n[SERVER]\nDBPassword=x"},
+        {&TIniParam::CompName, "CompName", "ARM\r\nPort=1"},
+        {&TIniParam::DBLogin, "DBLogin", "a\rb"},
+    };
+    for (const Case& c : cases) {
+        TIniParam q;
+        q.Load(tpAll);
+        q.Port = 1234;
+        q.*c.member = U(c.value);
+        try {
+            q.Save(tpAll);
+            ADD_FAILURE() << c.key;
+        } catch (const EIniParamError& e) {
+            EXPECT_EQ(e.Message(), U("Значение параметра ") + c.key + U(" содержит перевод строки"));
+        }
+        EXPECT_EQ(ReadFile(), before) << c.key;
+    }
+}

@@ -1,6 +1,8 @@
 #include "platform/DateTime.h"
 
 #include <gtest/gtest.h>
+#include <cstdint>
+#include <climits>
 
 #include <cmath>
 #include <cstdlib>
@@ -72,4 +74,22 @@ TEST(DateTime, OutOfRangeValuesStayDefined)
         EXPECT_GE(h, 0);
         EXPECT_LT(h, 24);
     }
+}
+
+TEST(DateTime, ExtremeInputsAreHeldInRange)
+{
+    // Beyond the dates a TDateTime can carry: clamped to about 8,500 years either side, never
+    // overflowing on the way (the sanitizer build checks the arithmetic).
+    const TDateTime low = UnixMsToDateTime(INT64_MIN);
+    const TDateTime high = UnixMsToDateTime(INT64_MAX);
+    EXPECT_TRUE(std::isfinite(low));
+    EXPECT_LT(low, EncodeDate(-6000, 1, 1));
+    EXPECT_GT(high, EncodeDate(9999, 12, 31));
+    EXPECT_EQ(UnixMsToDateTime(INT64_MIN + 1), low);
+    EXPECT_EQ(EncodeDateTime(INT_MAX, 12, 31, 23, 59, 59, 999), EncodeDateTime(3000000, 1, 1, 0, 0, 0));
+    EXPECT_LT(EncodeDateTime(INT_MIN, 1, 1, 0, 0, 0), EncodeDate(-6000, 1, 1));
+    EXPECT_EQ(EncodeDateTime(INT_MIN, 1, 1, 0, 0, 0), EncodeDateTime(-3000000, 1, 1, 0, 0, 0));
+    // Ordinary dates are untouched.
+    EXPECT_DOUBLE_EQ(EncodeDateTime(9999, 12, 31, 12, 0, 0), EncodeDate(9999, 12, 31) + 0.5);
+    EXPECT_DOUBLE_EQ(UnixMsToDateTime(0), 25569.0);
 }

@@ -137,7 +137,9 @@ TEST(Regional, FormatDateTimePatterns)
         {"dd mmm yyyy hh:mm", t, "21 дек 2026 09:05"},   // "mm" after an hour is minutes
         {"dd mmm yyyy hh:nn:ss", evening, "01 май 2024 21:30:00"},
         {"mmmm yyyy", t, "Декабрь 2026"}, {"MMMM YYYY", evening, "Май 2024"},
-        {"dd.mm.yyyy", t, "21.12.2026"}, {"d/m/yy", evening, "1.5.24"}, {"dd-mmm hh:nn", t, "21-дек 09:05"},
+        {"dd.mm.yyyy", t, "21.12.2026"}, {"d/m/yy", evening, "1.5.24"},
+        {"dd-mmm hh:nn", t, "21-дек 09:05"},
+        {"y", t, "26"}, {"yyy", t, "2026"}, {"yyyyy", evening, "2024"},   // up to two "y": two digits
         {"dd mmm hh::nn", t, "21 дек 09::05"},
         {"Остановка с dd.mm.yyyy hh:nn", evening, "Остановка с 01.05.2024 21:30"},
         {"' по 'hh:nn", evening, " по 21:30"}, {"\"dd\" d", t, "dd 21"},

@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "platform/Exception.h"
 
 #include <gtest/gtest.h>
 
@@ -22,4 +23,17 @@ TEST(IniFile, ReadsTheFirstMatchAndWritesInPlace)
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("[S]\nk=3\nj=4\n\n[T]\nk=2\n"));
+}
+
+TEST(IniFile, ValueWithALineBreakIsRefusedAndTheFileKept)
+{
+    QTemporaryDir tmp;
+    const QString name = tmp.path() + "/a.ini";
+    TIniFile ini(name);
+    ini.WriteString("S", "k", "1");
+    for (const char* value : {"x\n[T]\nk=2", "x\r\ny=1", "x\r"})
+        EXPECT_THROW(ini.WriteString("S", "k", value), Exception) << value;
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("[S]\nk=1\n"));
 }

@@ -342,6 +342,11 @@ TEST(Records, FullNameTrimsEachPart)
     EXPECT_EQ(p.GetFullName(), QStringLiteral("Иванов  Иванович"));
     p.LAST_NAME = "";
     EXPECT_EQ(p.GetFullName(), QStringLiteral("Иванович"));
+    // Only characters up to the blank are trimmed: a no-break space (0xA0 in cp1251) is part of a name.
+    p.LAST_NAME = "\xA0";
+    p.FIRST_NAME = "";
+    p.THIRD_NAME = "\x01Petrov\xA0\x1F";
+    EXPECT_EQ(p.GetFullName(), QStringLiteral("\u00A0  Petrov\u00A0"));
     TRec r;
     EXPECT_EQ(r.GetCode(), 0);
     EXPECT_FALSE(r.IsDeleted());
@@ -359,4 +364,90 @@ TEST(RecordFormat, DefinitionOfUnknownTypeIsRefused)
     TStream s;
     EXPECT_EQ(ErrorOf([&] { tbl.RecToStream(&a, &s, foMain, nullptr, rtAll); }), "Неизвестный тип поля 5");
     EXPECT_EQ(ErrorOf([&] { tbl.CopyRec(&a, &b); }), "Неизвестный тип поля 5");
+}
+
+TEST(RecordReader, RecordKeepsTheCodeItIsStoredUnder)
+{
+    // Key 4, then a second key entry: 9 (refused), or 4 again (accepted), then a string cut short.
+    auto record = [](int32_t again, bool cut) {
+        B b = B().u8(20).i16(4).field(2000, ftInt).i32(4).field(2001, ftString).str("NEW")
+                  .field(2000, ftInt).i32(again);
+        if (cut)
+            b.field(2001, ftString).i32(50).str("x");
+        else
+            b.field(2005, ftLink).i32(66);
+        return B().i32(1).raw(b.b.data(), b.b.size()).b;
+    };
+    const struct {
+        int32_t again;
+        bool cut;
+        bool ok;
+    } cases[] = {{9, false, false}, {9, true, false}, {4, false, true}, {4, true, false}};
+    for (const auto& c : cases) {
+        TTestOwnerTbl tbl;
+        tbl.AddNewRec(4);
+        const Bytes block = record(c.again, c.cut);
+        const std::string error = ErrorOf([&] { tbl.BufToTable(Cur(block), nullptr); });
+        EXPECT_EQ(error, c.ok ? "<no error>" : "Ошибка в формате") << c.again << c.cut;
+        ASSERT_EQ(tbl.Records.size(), 1u);
+        EXPECT_EQ(tbl.Records.begin()->first, 4);
+        EXPECT_EQ(tbl.GetRecSafe(4)->Code, 4) << c.again << c.cut;
+        if (c.ok) {
+            EXPECT_EQ(tbl.GetRecSafe(4)->CODE_MARK, 66);
+        }
+    }
+    // Read into a record alone: the refused entry never reaches it.
+    TTestOwnerTbl tbl;
+    std::unique_ptr<TTblInfo> people(MakePeopleInfo());
+    TTestOwnerRec rec(0, people.get());
+    const Bytes block = record(9, false);
+    EXPECT_EQ(ErrorOf([&] { tbl.BufToRec(TBufCursor(block.data() + 4, block.size() - 4), &rec, nullptr); }),
+              "Ошибка в формате");
+    EXPECT_EQ(rec.Code, 4);
+}
+
+TEST(RecordReader, ReaderOfADerivedTableThatFailsHalfWayLeavesTheCode)
+{
+    // A reader of its own that changes the code and then fails: the table restores the code.
+    class TRekeying : public TTestOwnerTbl {
+    public:
+        size_t BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes) override
+        {
+            rec->Code = 77;
+            return TTestOwnerTbl::BufToRec(buf.At(buf.Left()), rec, changes);
+        }
+    } tbl;
+    const Bytes block = B().i32(1).u8(20).i16(1).field(2000, ftInt).i32(5).b;
+    EXPECT_EQ(ErrorOf([&] { tbl.BufToTable(Cur(block), nullptr); }), "Ошибка в формате");
+    ASSERT_NE(tbl.GetRec(5), nullptr);
+    EXPECT_EQ(tbl.GetRec(5)->Code, 5);
+}
+
+TEST(RecordReader, StoredRecordTakesTheReceivedWorkstationSet)
+{
+    // The same number of codes, other codes: the set must still be replaced.
+    TTestOwnerTbl tbl;
+    auto* rec = static_cast<TTestOwnerRec*>(tbl.AddNewRec(4));
+    rec->CODE_COMPUTER = {1, 2};
+    rec->GROUPS = {7};
+    const Bytes block = B().i32(1).u8(20).i16(3).field(2000, ftInt).i32(4).field(2050, ftCodes).i32(2).i32(5)
+                            .i32(3).field(2007, ftCodes).i32(1).i32(8).b;
+    TChangeList changes;
+    tbl.BufToTable(Cur(block), &changes);
+    EXPECT_EQ(rec->CODE_COMPUTER, (TCodes{3, 5}));
+    EXPECT_EQ(rec->GROUPS, (TCodes{8}));
+    EXPECT_EQ(changes, (TChangeList{{4, foMain | foComputer}}));
+}
+
+TEST(RecordReader, WorkstationSetOfATableWithoutItIsSkippedButMarked)
+{
+    // The device types define no field 2050: the entry is skipped, and the record reports it.
+    TTestDictTbl tbl;
+    const Bytes block = B().i32(1).u8(1).i16(3).field(100, ftInt).i32(6).field(2050, ftCodes).i32(2).i32(1)
+                            .i32(2).field(101, ftString).str("GPS").b;
+    TChangeList changes;
+    EXPECT_EQ(tbl.BufToTable(Cur(block), &changes), block.size());
+    EXPECT_EQ(tbl.GetValue(6), QStringLiteral("GPS"));
+    EXPECT_EQ(tbl.GetRecSafe(6)->Deleted, 0);
+    EXPECT_EQ(changes, (TChangeList{{6, foMain | foComputer}}));
 }

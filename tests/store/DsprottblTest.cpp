@@ -285,3 +285,64 @@ TEST_F(ProtTblDayTest, AllOfTodayOrAllOfYesterday)
 }
 
 } // namespace
+
+TEST_F(ProtTblTest, RowsBelowTheNewestOrKeyedZeroOrRekeyedAreRefused)
+{
+    auto rekeyed = Row(12, 1.0);   // a second key entry with another code in place of the time
+    rekeyed.resize(10);
+    rekeyed.insert(rekeyed.end(), {0xA0, 0x0F, 0x01, 13, 0, 0, 0});
+    const struct {
+        const char* what;
+        std::vector<std::vector<uint8_t>> held, rows;
+        std::vector<int32_t> kept;
+    } cases[] = {
+        {"key of 0", {}, {Row(0, 1.0)}, {}},
+        {"key below the previous row", {}, {Row(10, 1.0), Row(11, 1.0), Row(9, 2.0)}, {10, 11}},
+        {"key below the newest row held", {Row(20, 1.0)}, {Row(19, 2.0)}, {20}},
+        {"second key entry", {}, {Row(11, 1.0), rekeyed}, {11}},
+    };
+    for (const auto& c : cases) {
+        TTestProtTbl t(&info);
+        const auto held = Block(c.held);
+        t.BufToTable(TBufCursor(held.data(), held.size()));
+        const auto block = Block(c.rows);
+        try {
+            t.BufToTable(TBufCursor(block.data(), block.size()));
+            ADD_FAILURE() << c.what;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Ошибка в формате")) << c.what;
+        }
+        std::vector<int32_t> codes;
+        for (const TProtRec* r : t.Rows())
+            codes.push_back(r->Code);
+        EXPECT_EQ(codes, c.kept) << c.what;
+    }
+    // The newest code may come again, in the same block or a later one; negative codes count too.
+    TTestProtTbl t(&info);
+    const auto block = Block({Row(-7, 1.0), Row(3, 1.0), Row(3, 2.0)});
+    t.BufToTable(TBufCursor(block.data(), block.size()));
+    const auto later = Block({Row(3, 3.0), Row(4, 4.0)});
+    t.BufToTable(TBufCursor(later.data(), later.size()));
+    EXPECT_EQ(t.Rows().size(), 5u);
+}
+
+TEST_F(ProtTblTest, CopyFromAProtocolOfAnotherKindEmptiesAndRaises)
+{
+    TTblInfo moveInfo(TTblId(41));
+    moveInfo.Fields.push_back(MakeFld<ftInt>("CODE_MOVE", 0, &TProtRec::Code, 4100, foMain));
+    TTestProtTbl moves(&moveInfo);
+    Fill({{1, 1.0}});
+    try {
+        tbl.CopyFromTable(&moves);
+        FAIL() << "no exception";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Недопустимая таблица аргумент"));
+    }
+    EXPECT_TRUE(tbl.Rows().empty());
+    // A protocol of the same kind with a definition of its own copies.
+    TTestProtInfo sameKind;
+    TTestProtTbl other(&sameKind);
+    Fill({{4, 1.0}});
+    other.CopyFromTable(&tbl);
+    EXPECT_EQ(other.Rows().size(), 1u);
+}

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace testtables;
@@ -110,6 +113,14 @@ TEST(Tbl, CopyFromTable)
     TOtherTbl other(info.get());
     EXPECT_EQ(ErrorOf([&] { dst.CopyFromTable(&other); }), "Недопустимая таблица аргумент");
     EXPECT_TRUE(dst.Records.empty());
+    // A keyed table of another kind: its records are not the ones this definition reads.
+    TTestOwnerTbl owners;
+    owners.AddNewRec(3);
+    AddDict(dst, 4, "z");
+    EXPECT_EQ(ErrorOf([&] { dst.CopyFromTable(&owners); }), "Недопустимая таблица аргумент");
+    EXPECT_TRUE(dst.Records.empty());
+    EXPECT_EQ(ErrorOf([&] { owners.CopyFromTable(&src); }), "Недопустимая таблица аргумент");
+    EXPECT_TRUE(owners.Records.empty());
 
     dst.CopyFromTable(&src);
     dst.CopyFromTable(&dst); // onto itself: unchanged
@@ -200,14 +211,14 @@ TEST(TableBlock, ReaderUpdatesStoredRecordsAndReportsChanges)
               "Ошибка в формате");
     EXPECT_EQ(tbl.GetRecSafe(3)->Code, 3);
     EXPECT_EQ(tbl.GetRec(9), nullptr);
-    // Also when an entry after the second key is broken and the reader stops there.
+    // Also when an entry after the second key is broken: the second key is refused before it.
     const Bytes twiceThenBroken{1, 0, 0, 0,                        // one record
                                 0x01, 0x03, 0x00,                  // table 1, three entries
                                 0x64, 0x00, 0x01, 0x03, 0, 0, 0,   // key 3
                                 0x64, 0x00, 0x01, 0x00, 0, 0, 0,   // key again, 0
                                 0x65, 0x00, 0x0C};                 // VALUE of no known type
     const TBufCursor broken(twiceThenBroken.data(), twiceThenBroken.size());
-    EXPECT_EQ(ErrorOf([&] { tbl.BufToTable(broken, nullptr); }), "В таблице 1 поле 101 не найдено");
+    EXPECT_EQ(ErrorOf([&] { tbl.BufToTable(broken, nullptr); }), "Ошибка в формате");
     EXPECT_EQ(tbl.GetRecSafe(3)->Code, 3);
 
     Bytes other = block;
@@ -297,9 +308,11 @@ TEST(PseudoTbl, UnlockedTableAndUnregistered)
     EXPECT_EQ(PrimaryTableIds().size(), before);
     lite.AddNewRec(1);
     lite.AddNewRec(2)->Deleted = 1;
-    TCodes codes;
+    TCodes codes{0, 2, 99};   // what the set held before is gone
     lite.GetCodes(&codes, false);
     EXPECT_EQ(codes, TCodes{1});
+    lite.GetCodes(&codes, true);
+    EXPECT_EQ(codes, (TCodes{1, 2}));
     TStream s;
     EXPECT_EQ(lite.TableToStream(&s, foMain), 2);
     EXPECT_EQ(lite.GetID(), tiDeviceType);
@@ -343,16 +356,32 @@ TEST(LockCtr, ScopedHolderAndReentryThroughTables)
 TEST(LockCtr, WriterOfAnotherThreadWaitsForTheReader)
 {
     TTestDictTbl tbl;
-    std::atomic<bool> cleared{false};
+    std::mutex m;
+    std::condition_variable cv;
+    bool started = false, cleared = false;
     std::thread writer;
     {
         TLockCtr read(tbl.Sync, lkRead);
         AddDict(tbl, 1, "a");
-        writer = std::thread([&] { tbl.Clear(); cleared = true; });
-        // The writer cannot pass while this read lock is held; the record is still there.
-        for (int i = 0; i < 100; ++i)
-            std::this_thread::yield();
-        EXPECT_FALSE(cleared);
+        writer = std::thread([&] {
+            {
+                std::lock_guard<std::mutex> g(m);
+                started = true;
+            }
+            cv.notify_all();
+            tbl.Clear();
+            {
+                std::lock_guard<std::mutex> g(m);
+                cleared = true;
+            }
+            cv.notify_all();
+        });
+        // Once the writer runs, a writer that does not wait for this reader ends at once; one that
+        // waits never reports while the read lock is held.
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait(lock, [&] { return started; });
+        EXPECT_FALSE(cv.wait_for(lock, std::chrono::milliseconds(300), [&] { return cleared; }));
+        lock.unlock();
         EXPECT_NE(tbl.GetRec(1), nullptr);
     }
     writer.join();

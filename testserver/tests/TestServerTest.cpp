@@ -4,8 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -847,4 +857,143 @@ TEST_F(TestServerTest, GarbageBodiesAreAnsweredNeverFatal)
     }
     EXPECT_EQ(answered, 600);
     EXPECT_EQ(c->Call(2).code, 0xF0);
+}
+
+TEST_F(TestServerTest, RequestsOutOfStateAreRefusedBeforeTheirBodyIsRead)
+{
+    // Malformed bodies: a session that may not make the request learns that, not a format error.
+    auto c = Connect();
+    for (uint8_t code : {4, 16, 17, 21, 22, 32, 33, 34})
+        EXPECT_EQ(c->Call(code, Hex("FF FF FF")).ErrorCode(), 5) << int(code);
+    EXPECT_EQ(c->Call(5, Hex("FF")).ErrorCode(), 5);   // operators exist: no registration before login
+    ASSERT_TRUE(c->Call(3, TsLoginBody("admin", "123456")).ok);
+    for (uint8_t code : {16, 17, 33})
+        EXPECT_EQ(c->Call(code, Hex("FF FF FF")).ErrorCode(), 5) << int(code);
+    EXPECT_EQ(c->Call(4, Hex("FF")).ErrorCode(), 16);   // may identify: the body is read, and is bad
+    auto d = Admin();
+    EXPECT_EQ(d->Call(16, Hex("FF FF FF")).ErrorCode(), 16);
+}
+
+TEST_F(TestServerTest, SilentConnectionsEndAndSessionsAreCapped)
+{
+    server->Stop();
+    TTsOptions o;
+    o.idleTimeoutMs = 400;
+    o.maxSessions = 2;
+    StartServer(o);
+    auto a = Connect();
+    auto b = Connect();
+    ASSERT_TRUE(a->Call(2).ok);
+    ASSERT_TRUE(b->Call(2).ok);
+    auto third = Connect();
+    EXPECT_FALSE(third->Call(2).ok);     // closed at once: two sessions live
+    EXPECT_EQ(third->EndError(), 0);
+    // b keeps talking; a says nothing and is closed well before the client's own 3 s time-out.
+    for (int i = 0; i < 12; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(b->Call(2).ok) << i;
+    }
+    EXPECT_EQ(a->EndError(), 0);
+    WaitSessions(1);
+    auto fourth = Connect();             // a place is free again
+    EXPECT_TRUE(fourth->Call(2).ok);
+}
+
+TEST_F(TestServerTest, AnnouncedBodyCostsOnlyWhatArrives)
+{
+    auto residentMb = [] {
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+    };
+    const double before = residentMb();
+    // Eight connections announce 60 MiB each and send a few bytes of it.
+    std::vector<std::unique_ptr<TTsClient>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(Connect());
+        clients.back()->SendRaw(Hex("5F 10 01 00 00 00 C0 03 14 01 02 03"));
+    }
+    double peak = 0;
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        peak = std::max(peak, residentMb() - before);
+    }
+    EXPECT_LT(peak, 64.0) << "MiB held for bodies that never came";
+    // The rest of a body arriving late, in pieces, is read as one request.
+    auto c = Admin();
+    TTsBytes frame = TsBuildFrame(kTsRequestMarker, 16, uint16_t(c->Seq() + 1), TableBody(1));
+    c->Seq()++;
+    c->SendRaw(TTsBytes(frame.begin(), frame.begin() + 8));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    c->SendRaw(TTsBytes(frame.begin() + 8, frame.end()));
+    TTsAnswerFrame a = c->Read();
+    EXPECT_TRUE(a.ok);
+    EXPECT_EQ(a.code, 0x90);
+}
+
+TEST_F(TestServerTest, AcceptOutOfDescriptorsTriesAgain)
+{
+    server->Stop();
+    int logPipe[2];
+    ASSERT_EQ(::pipe(logPipe), 0);
+    FILE* log = ::fdopen(logPipe[1], "w");
+    ASSERT_NE(log, nullptr);
+    TTsOptions o;
+    o.log = log;
+    StartServer(o);
+    const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(server->Port());
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+
+    // Use up every descriptor the process may have, then connect: the server's accept fails.
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = std::min<rlim_t>(old.rlim_cur, 512);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> used;
+    for (int fd; (fd = ::dup(client)) >= 0;)
+        used.push_back(fd);
+    ASSERT_EQ(errno, EMFILE);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    std::string seen;
+    for (int i = 0; i < 300 && seen.find("accept failed") == std::string::npos; ++i) {
+        pollfd p{logPipe[0], POLLIN, 0};
+        if (::poll(&p, 1, 10) == 1) {
+            char buf[256];
+            const ssize_t n = ::read(logPipe[0], buf, sizeof buf);
+            if (n > 0)
+                seen.append(buf, size_t(n));
+        }
+    }
+    for (int fd : used)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_NE(seen.find("accept failed: Too many open files"), std::string::npos) << seen;
+
+    // Once descriptors are free again, the waiting connection is taken and answered.
+    const TTsBytes ping = Hex("5F 02 01 00 00 00 00 00");
+    ASSERT_EQ(::send(client, ping.data(), ping.size(), MSG_NOSIGNAL), ssize_t(ping.size()));
+    uint8_t answer[8] = {};
+    size_t got = 0;
+    while (got < sizeof answer) {
+        pollfd p{client, POLLIN, 0};
+        if (::poll(&p, 1, 3000) != 1)
+            break;
+        const ssize_t n = ::recv(client, answer + got, sizeof answer - got, 0);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    EXPECT_EQ(got, sizeof answer);
+    EXPECT_EQ(answer[0], kTsAnswerMarker);
+    EXPECT_EQ(answer[1], 0xF0);
+    ::close(client);
+    server->Stop();
+    std::fclose(log);
+    ::close(logPipe[0]);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <signal.h>
 #include <sys/wait.h>
@@ -132,14 +133,50 @@ TEST(TsProgramTest, CommandLine)
     EXPECT_EQ(cl.options.demoOptions.syntheticMoves, 10);
     EXPECT_EQ(cl.logPath, "-");
 
-    for (std::vector<std::string> bad : std::vector<std::vector<std::string>>{
-             {"--port", "70000"}, {"--port"}, {"--user", "nocolon"}, {"--fault", "boom"},
-             {"--data", "/nonexistent"},
-             {"--frobnicate"}}) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } bad[] = {
+        {{"--port", "70000"}, "--port: 70000 is out of range (0 to 65535)"},
+        {{"--port", "12ab"}, "--port: \"12ab\" is not a number"},
+        {{"--port", " 5"}, "--port: \" 5\" is not a number"},
+        {{"--port", "99999999999999999999"}, "--port: \"99999999999999999999\" is not a number"},
+        {{"--port"}, "--port needs a value"},
+        {{"--synthetic", "-3"}, "--synthetic: -3 is out of range (0 to 1000000)"},
+        {{"--synthetic", "3:-1"}, "--synthetic: -1 is out of range (0 to 100000)"},
+        {{"--synthetic", "x:1"}, "--synthetic: \"x\" is not a number"},
+        {{"--max-body", "-1"}, "--max-body: -1 is out of range (0 to 4294967295)"},
+        {{"--max-body", "1M"}, "--max-body: \"1M\" is not a number"},
+        {{"--max-sessions", "0"}, "--max-sessions: 0 is out of range (1 to 10000)"},
+        {{"--idle-timeout", "-5"}, "--idle-timeout: -5 is out of range (1 to 2000000)"},
+        {{"--user", "nocolon"}, "--user wants LOGIN:PASSWORD"},
+        {{"--user", "admin:"}, "user admin without a password"},
+        {{"--user", ":pw"}, "user without a login"},
+        {{"--data", "/nonexistent"}, "cannot read the data file /nonexistent"},
+        {{"--frobnicate"}, "unknown option --frobnicate"},
+    };
+    for (const auto& c : bad) {
         TTsCommandLine x;
-        EXPECT_FALSE(TsParseCommandLine(bad, x, error)) << bad[0];
-        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(TsParseCommandLine(c.args, x, error)) << c.args[0];
+        EXPECT_EQ(error, c.error);
     }
+    EXPECT_FALSE(TsParseCommandLine({"--fault", "boom"}, cl, error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(TsProgramTest, DataFileUserLineWithoutAPasswordIsAnError)
+{
+    char path[] = "/tmp/ts-data-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string text = "# demo\nuser admin 123456\nuser operator\n";
+    ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+    ::close(fd);
+    TTsCommandLine cl;
+    std::string error;
+    EXPECT_FALSE(TsReadDataFile(path, cl, error));
+    EXPECT_EQ(error, std::string(path) + ":3: user operator without a password");
+    ::unlink(path);
 }
 
 TEST(TsProgramTest, DemoUsersFileLogsTheDemoEmployeesIn)

@@ -10,6 +10,7 @@
 #include "link/Iniparam.h"
 #include "link/MsgHandle.h"
 #include "platform/Cp1251.h"
+#include "platform/TextUtils.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -26,14 +27,38 @@ std::atomic<bool> g_interrupted{false};
 
 bool Check(const char* step, const TSockResult& result)
 {
-    out << step << ": " << (result.IsOK() ? QStringLiteral("OK") : result.GetText()) << Qt::endl;
+    out << step << ": " << (result.IsOK() ? QStringLiteral("OK") : TrimRight(result.GetText())) << Qt::endl;
     return result.IsOK();
 }
 
-int Usage()
+QTextStream err(stderr);
+
+const char* const DefaultHost = "127.0.0.1";
+constexpr int DefaultPort = 9008;
+const char* const DefaultLogin = "admin";
+const char* const DefaultWorkstation = "ARM1";
+
+void Help()
 {
-    out << "usage: mirvale-linkdemo [--host H] [--port N] [--login L] [--password P] [--workstation W]"
-        << Qt::endl;
+    out << "usage: mirvale-linkdemo [options]\n"
+           "Connects to a MirvaleAuto server, logs in, identifies the workstation, loads every table\n"
+           "and prints every change the server sends, until interrupted (Ctrl+C).\n"
+           "\n"
+           "  --host H         server host name or address (default " << DefaultHost << ")\n"
+           "  --port N         server port, 1 to 65535 (default " << DefaultPort << ")\n"
+           "  --login L        operator login (default " << DefaultLogin << ")\n"
+           "  --password P     operator password (default: the environment variable\n"
+           "                   MIRVALE_DEMO_PASSWORD, else empty); the variable keeps it out of\n"
+           "                   the process list, so prefer it\n"
+           "  --workstation W  workstation name to identify as (default " << DefaultWorkstation << ")\n"
+           "  --help           show this text and exit\n"
+        << Qt::flush;
+}
+
+int BadUsage(const QString& message)
+{
+    err << "mirvale-linkdemo: " << message << "\n"
+        << "Try 'mirvale-linkdemo --help'." << Qt::endl;
     return 2;
 }
 
@@ -74,29 +99,41 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString host = QStringLiteral("127.0.0.1");
-    int port = 9008;
-    QString login = QStringLiteral("admin");
+    QString host = QString::fromLatin1(DefaultHost);
+    int port = DefaultPort;
+    QString login = QString::fromLatin1(DefaultLogin);
     QString password = qEnvironmentVariable("MIRVALE_DEMO_PASSWORD");
-    QString workstation = QStringLiteral("ARM1");
+    QString workstation = QString::fromLatin1(DefaultWorkstation);
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (i + 1 >= args.size())
-            return Usage();
-        const QString value = args[++i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            Help();
+            return 0;
+        }
+        QString* target = nullptr;
         if (a == QLatin1String("--host"))
-            host = value;
-        else if (a == QLatin1String("--port"))
-            port = value.toInt();
+            target = &host;
         else if (a == QLatin1String("--login"))
-            login = value;
+            target = &login;
         else if (a == QLatin1String("--password"))
-            password = value;
+            target = &password;
         else if (a == QLatin1String("--workstation"))
-            workstation = value;
-        else
-            return Usage();
+            target = &workstation;
+        else if (a != QLatin1String("--port"))
+            return BadUsage(QStringLiteral("unknown option '%1'").arg(a));
+        if (i + 1 >= args.size())
+            return BadUsage(QStringLiteral("option %1 needs a value").arg(a));
+        const QString value = args[++i];
+        if (target) {
+            *target = value;
+            continue;
+        }
+        bool isNumber = false;
+        const int n = value.toInt(&isNumber, 10);
+        if (!isNumber || n < 1 || n > 65535)
+            return BadUsage(QStringLiteral("--port: '%1' is not a port number (1 to 65535)").arg(value));
+        port = n;
     }
 
     SetExceptionHandlers(&PrintException, &PrintException);
@@ -114,8 +151,10 @@ int main(int argc, char** argv)
 
     auto window = std::make_unique<TMsgHandle>();
     const TOwnerHandle owner = window->GetMsgHandle();
-    bool ok = Check("Соединение", TCSocket::SetMode(smOn, owner))
-              && Check("Версия протокола", TCRequest::RequestFirstPing());
+    const TSockResult connected = TCSocket::SetMode(smOn, owner);
+    out << "Соединение с " << host << ":" << port << ": "
+        << (connected.IsOK() ? QStringLiteral("OK") : TrimRight(connected.GetText())) << Qt::endl;
+    bool ok = connected.IsOK() && Check("Версия протокола", TCRequest::RequestFirstPing());
     if (ok) {
         const UnicodeString error = TCData::TryAuthorisation(login, password);
         out << "Вход оператора: " << (error.isEmpty() ? QStringLiteral("OK") : error) << Qt::endl;
