@@ -13,12 +13,9 @@
 #include "platform/TagText.h"
 #include "ui/AuthorisationForm.h"
 #include "ui/ClientParamForm.h"
-#include "ui/ComputerEditForm.h"
 #include "ui/CritErrForm.h"
 #include "ui/DataParts.h"
-#include "ui/DialogContext.h"
-#include "ui/EmployeeEditForm.h"
-#include "ui/RecordEditForm.h"
+#include "ui/RegistrationSteps.h"
 #include "ui/SplashWnd.h"
 
 #include <QComboBox>
@@ -121,12 +118,7 @@ bool TCLife::Create()
             TMsgHandle::OnLinkLost = [](int reason, int code) { TCLifeI::Error(reason, code); };
         }
         TCData::Init();
-        TDialogContext& dc = DialogContext();
-        dc.Settings = TCData::Settings;
-        dc.IniParam = TCData::IniParam;
-        dc.CStyle = TCData::CStyle;
-        dc.ModeSystem = [] { return TCData::ModeSystem(); };
-        dc.ChangeParameters = [](bool relink) { return TCLife::ChangeParameters(relink); };
+        TFmCritErr::ChangeParameters = [](bool relink) { return TCLife::ChangeParameters(relink); };
         return true;
     } catch (...) {
         ErrorBox(TakeError());
@@ -140,7 +132,7 @@ void TCLife::Destroy()
         if (SplashWnd)
             SplashWnd->Show(QStringLiteral("Завершение работы..."), 0);
         TCSocket::SetMode(smOff, TOwnerHandle());
-        DialogContext() = TDialogContext();
+        TFmCritErr::ChangeParameters = nullptr;
         TCData::DeInit();
         UnregisterDataParts();
         TMsgHandle::OnChangesQueued = nullptr;
@@ -231,25 +223,13 @@ bool TCLife::Resession(int steps)
 bool TCLife::OperatorRegistration()
 {
     HideSplash();
-    return ShowEditDialog(new TFmEmployeeEdit(0, true)) == mrOk;
+    return ::OperatorRegistration();
 }
 
 bool TCLife::ComputerRegistration()
 {
     HideSplash();
-    const UnicodeString name = TCData::IniParam ? TCData::IniParam->CompName : UnicodeString();
-    const UnicodeString t = QStringLiteral("АРМ \"") + QuoteTagText(name) + QStringLiteral("\" не зарегистрировано в БД.");
-    if (TCData::IsAdmin()) {
-        const UnicodeString plain = QStringLiteral("АРМ \"") + name + QStringLiteral("\" не зарегистрировано в БД.");
-        if (ApplicationMessageBox(plain + QStringLiteral("\r\nПерейти к регистрации АРМ?"),
-                                  QStringLiteral("Предупреждение"), MB_YESNO | MB_ICONWARNING)
-            == IDYES) {
-            if (ShowEditDialog(new TFmComputerEdit(0, true)) == mrOk)
-                return true;
-        }
-        throw Exception(t);
-    }
-    throw Exception(t + QStringLiteral("<BR>У вас нет доступа для дальнейшей работы."));
+    return ::ComputerRegistration();
 }
 
 bool TCLife::AuthorisationOnce(bool& reconnect, bool& retry)

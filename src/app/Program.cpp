@@ -6,6 +6,7 @@
 #include "data/Clientdata.h"
 #include "link/MsgHandle.h"
 #include "platform/Components.h"
+#include "platform/EditDialogs.h"
 #include "platform/InstanceLock.h"
 #include "platform/MessageBox.h"
 #include "platform/WindowChannel.h"
@@ -37,7 +38,7 @@ public:
 
 bool Confirm(const UnicodeString& text)
 {
-    return ApplicationMessageBox(text, QStringLiteral("Предупреждение"), MB_YESNO | MB_ICONWARNING) == IDYES;
+    return AskYesNo(text);
 }
 
 bool AroundChain(TFmMain& form, const UnicodeString& question, bool (*chain)())

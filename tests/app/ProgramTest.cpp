@@ -12,6 +12,7 @@
 #include "link/Regutils.h"
 #include "map/MapFrame.h"
 #include "platform/InstanceLock.h"
+#include "platform/EditDialogs.h"
 #include "platform/MessageBox.h"
 #include "platform/TagText.h"
 #include "ui/AuthorisationForm.h"
@@ -153,6 +154,13 @@ protected:
             return pages_.back().get();
         };
         TCSocket::Settings() = TLinkSettings{};
+        SetQuestionFunction([this](const UnicodeString& text) {
+            boxes_.push_back(text);
+            const int a = boxAnswers_.empty() ? IDNO : boxAnswers_.front();
+            if (!boxAnswers_.empty())
+                boxAnswers_.pop_front();
+            return a == IDYES;
+        });
     }
     void TearDown() override
     {
@@ -163,6 +171,7 @@ protected:
         TFmMain::MapPageFactory = nullptr;
         TCLifeI::OnTerminate = nullptr;
         SetMessageBoxHandler(nullptr);
+        SetQuestionFunction(nullptr);
         if (server_)
             server_->Stop();
     }
@@ -348,7 +357,7 @@ TEST_F(ProgramTest, UnregisteredWorkstationAsksAnAdministrator)
     operator_->Answers = {Admin(), ShutDown()};
     EXPECT_FALSE(TCLifeI::FirstConnect());
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0], QStringLiteral("АРМ \"ARM9\" не зарегистрировано в БД.\r\nПерейти к регистрации АРМ?"));
+    EXPECT_EQ(boxes_[0], QStringLiteral("АРМ \"ARM9\" не зарегистрировано в БД.\nПерейти к регистрации АРМ?"));
     EXPECT_EQ(operator_->Seen.back(), QStringLiteral("АРМ \"ARM9\" не зарегистрировано в БД."));
 }
 

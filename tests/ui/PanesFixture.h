@@ -12,7 +12,6 @@
 #include "link/MsgHandle.h"
 #include "support/TestApp.h"
 #include "ui/DataParts.h"
-#include "ui/DialogContext.h"
 #include "ui/VehicleInfoFrame.h"
 #include "ui/VehicleListFrame.h"
 #include "ui/VehicleProtFrame.h"
@@ -49,7 +48,6 @@ protected:
             [](const Exception*) {});
         RegisterDataParts();
         TCData::Init();
-        DialogContext().Settings = TCData::Settings;
         TCData::TblDKladr->SetFolder(QStringLiteral(MIRVALE_DEMO_KLADR_DIR "/"));
         TCSocket::Settings() = TLinkSettings{};
         TCSocket::SetPoster([](TOwnerHandle, unsigned, intptr_t, intptr_t) {});
@@ -73,7 +71,6 @@ protected:
         host_.reset();
         TCSocket::SetMode(smOff, nullptr);
         TCData::DeInit();
-        DialogContext().Settings = nullptr;
         UnregisterDataParts();
         TCSocket::SetPoster(nullptr);
         SetExceptionHandlers(nullptr, nullptr);

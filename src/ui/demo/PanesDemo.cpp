@@ -11,7 +11,6 @@
 #include "link/MsgHandle.h"
 #include "platform/Components.h"
 #include "ui/DataParts.h"
-#include "ui/DialogContext.h"
 #include "ui/SysProtForm.h"
 #include "ui/VehicleInfoFrame.h"
 #include "ui/VehicleListFrame.h"
@@ -100,9 +99,6 @@ int main(int argc, char** argv)
         PrintException(&e);
         return 1;
     }
-    DialogContext().Settings = TCData::Settings;
-    DialogContext().IniParam = TCData::IniParam;
-    DialogContext().CStyle = TCData::CStyle;
     // The command line names the server for this run only; the parameter file is not rewritten.
     TCData::IniParam->Server = host;
     TCData::IniParam->Port = port;
