@@ -91,6 +91,16 @@ bool MainClientParamCommand(TFmMain& form)
                        &TCLifeI::EditParam);
 }
 
+void InstallMainForm(TFmMain* form)
+{
+    if (!form) {
+        TMsgHandle::OnShowRunningCopy = nullptr;
+        return;
+    }
+    TMsgHandle::OnShowRunningCopy = [form] { BringWindowToFront(form); };
+    form->OnExitCommand = [form] { MainExitCommand(*form); };
+}
+
 int RunProgram(int argc, char** argv)
 {
     TApplication app(argc, argv);
@@ -122,13 +132,12 @@ int RunProgram(int argc, char** argv)
             rc = 1;
         } else {
             auto form = std::make_unique<TFmMain>();
-            TMsgHandle::OnShowRunningCopy = [f = form.get()] { BringWindowToFront(f); };
-            form->OnExitCommand = [f = form.get()] { MainExitCommand(*f); };
+            InstallMainForm(form.get());
             form->FormCreate();
             form->show();
             if (!TCLifeI::Terminated)
                 app.exec();
-            TMsgHandle::OnShowRunningCopy = nullptr;
+            InstallMainForm(nullptr);
             form.reset();
         }
     } catch (const Exception& e) {

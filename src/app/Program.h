@@ -15,5 +15,9 @@ bool MainRestartCommand(TFmMain& form);
 bool MainChangeEmployeeCommand(TFmMain& form);
 bool MainClientParamCommand(TFmMain& form);
 
+// Wires the main window into the program: its close requests run the exit command, and a second
+// start brings it to the front. Null unwires it.
+void InstallMainForm(TFmMain* form);
+
 // The refusal text of a start beside another user's copy.
 UnicodeString OtherUserText();

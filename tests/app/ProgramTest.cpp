@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -164,6 +165,7 @@ protected:
     }
     void TearDown() override
     {
+        InstallMainForm(nullptr);
         form_.reset();
         TCLifeI::Exit();
         TCLifeI::Finish();
@@ -200,7 +202,7 @@ protected:
     void OpenMain()
     {
         form_ = std::make_unique<TFmMain>();
-        form_->OnExitCommand = [f = form_.get()] { MainExitCommand(*f); };
+        InstallMainForm(form_.get());
         form_->FormCreate();
         form_->show();
     }
@@ -384,6 +386,31 @@ TEST_F(ProgramTest, LinkLostWhileIdleReconnectsWithAWholeSession)
     EXPECT_EQ(Codes(frames, session), ReconnectFrames);
     EXPECT_FALSE(TCLifeI::Terminated);
     EXPECT_TRUE(form_->ViewsActive());
+}
+
+TEST_F(ProgramTest, SecondStartBringsTheRunningWindowForward)
+{
+    StartServer();
+    operator_->Answers = {Admin()};
+    // This process is the running copy: it holds the lock and its message window listens.
+    const QString lockFile = config_.Path() + QStringLiteral("/instance.lock");
+    qputenv("MIRVALE_LOCK_FILE", lockFile.toUtf8());
+    TInstanceLock lock(lockFile);
+    ASSERT_EQ(lock.State(), TInstanceState::Free);
+    ASSERT_TRUE(TCLifeI::FirstConnect());
+    OpenMain();
+    form_->showMinimized();
+    ASSERT_TRUE(WaitFor([&] { return form_->isMinimized(); }));
+
+    QProcess second;
+    second.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    second.start(QStringLiteral(MIRVALE_PROGRAM), {});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(WaitFor([&] { return !form_->isMinimized(); }));
+    qunsetenv("MIRVALE_LOCK_FILE");
 }
 
 TEST_F(ProgramTest, TimeOutLossShowsItsReason)
