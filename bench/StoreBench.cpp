@@ -102,12 +102,12 @@ int main(int argc, char** argv)
                                 {"rounds", "timed runs of each step (the median is shown)", 1, 1000, 15}};
     std::vector<std::string> words;
     ParseBenchArgs(argc, argv, "Table block decode and encode speed against memcpy.", args,
-                   "decode|update: repeat only that step, for a profiler", &words);
+                   "decode|update|fresh: repeat only that step, for a profiler (fresh: decode into a new table each round)", &words);
     const int count = int(args[0].value);
     const int rounds = int(args[1].value);
     const std::string only = words.empty() ? "" : words[0];
-    if (words.size() > 1 || (!only.empty() && only != "decode" && only != "update")) {
-        std::fprintf(stderr, "%s: the step to repeat is decode or update\n", argv[0]);
+    if (words.size() > 1 || (!only.empty() && only != "decode" && only != "update" && only != "fresh")) {
+        std::fprintf(stderr, "%s: the step to repeat is decode, update or fresh\n", argv[0]);
         return 2;
     }
     const int32_t mask = foMain | foComputer;
@@ -119,6 +119,13 @@ int main(int argc, char** argv)
     const size_t bytes = size_t(block.Size());
     const double mb = double(bytes) / 1e6;
 
+    if (only == "fresh") {
+        for (int i = 0; i < rounds; ++i) {
+            auto fresh = std::make_unique<TBenchTbl>();
+            fresh->BufToTable(TBufCursor(block.Memory(), bytes), nullptr);
+        }
+        return 0;
+    }
     if (only == "decode" || only == "update") {
         std::vector<std::unique_ptr<TBenchTbl>> tables(size_t(only == "decode" ? rounds : 1));
         for (auto& t : tables)

@@ -14,6 +14,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace {
+
+// Answers at least this large leave their storage to the session's next answer.
+constexpr size_t kSpareAnswerMin = 1 << 20;
+
+} // namespace
+
 TTestServer::TTestServer(TTsOptions options) : options_(std::move(options))
 {
     if (options_.demo)
@@ -272,6 +279,10 @@ void TTestServer::SessionLoop(TSession* s)
         }
         if (!SendAnswer(s, h.code, h.seq, answer, hits) || stopping_)
             break;
+        if (answer.body.capacity() >= kSpareAnswerMin && answer.body.capacity() > s->spareAnswer.capacity()) {
+            answer.body.clear();
+            s->spareAnswer = std::move(answer.body);
+        }
     }
     EndSession(s);
 }

@@ -104,6 +104,9 @@ private:
         std::set<std::pair<uint8_t, int32_t>> pendingSet;
         std::vector<TTsBytes> rawPending;
         std::map<int32_t, TLastCode> held; // vehicles the client holds, with the protocol rows sent
+        // The storage of the last large answer, kept for the next one: a repeated table load then writes
+        // into memory already mapped instead of faulting in a hundred megabytes again.
+        TTsBytes spareAnswer;
     };
     struct TAnswer {
         uint8_t code = 0xF0;

@@ -222,6 +222,8 @@ TTestServer::TAnswer TTestServer::LoadTable(TSession* s, TTsReader& r)
     TTsWriter w;
     const TTsStore::TTable* table = store_.FindTable(t == tsTLightVehicle ? uint8_t(tsTVehicle) : t);
     if (t == tsTVehicle) {
+        w.Bytes().swap(s->spareAnswer);
+        w.Bytes().clear();
         s->held.clear();
         std::vector<const TTsRecord*> rows;
         if (table)

@@ -31,13 +31,9 @@ void TMultiReadExclusiveWriteSynchronizer::EndRead()
     }
 }
 
-bool TMultiReadExclusiveWriteSynchronizer::BeginWrite()
+bool TMultiReadExclusiveWriteSynchronizer::BeginFirstWrite()
 {
     const auto self = std::this_thread::get_id();
-    if (writer_.load(std::memory_order_relaxed) == self) {
-        writeDepth_.fetch_add(1, std::memory_order_relaxed);
-        return true;
-    }
     std::unique_lock lock(mutex_);
     auto othersRead = [&] {
         for (const auto& [id, depth] : readers_)
@@ -53,15 +49,8 @@ bool TMultiReadExclusiveWriteSynchronizer::BeginWrite()
     return true;
 }
 
-void TMultiReadExclusiveWriteSynchronizer::EndWrite()
+void TMultiReadExclusiveWriteSynchronizer::EndLastWrite()
 {
-    const auto self = std::this_thread::get_id();
-    if (writer_.load(std::memory_order_relaxed) != self)
-        return;
-    if (writeDepth_.load(std::memory_order_relaxed) > 1) {
-        writeDepth_.fetch_sub(1, std::memory_order_relaxed);
-        return;
-    }
     std::lock_guard lock(mutex_);
     writeDepth_ = 0;
     writer_ = std::thread::id{};

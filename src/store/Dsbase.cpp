@@ -255,12 +255,21 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
     const int16_t n = buf.Get<int16_t>(1);
     if (n < 0)
         ThrowFormatError();
-    TBufCursor cur = buf.At(3);
+    // The position lives in locals, not in a cursor object whose address the value readers take: the
+    // loop then keeps it in registers. Every step still checks what is left before it reads.
+    const char* p = buf.Ptr() + 3;
+    const char* const end = buf.Ptr() + buf.Left();
+    auto need = [&](size_t bytes) {
+        if (size_t(end - p) < bytes)
+            ThrowFormatError();
+    };
     int32_t bits = 0;
     for (int k = 0; k < n; ++k) {
-        const int16_t id = cur.Get<int16_t>(0);
-        const int8_t type = cur.Get<int8_t>(2);
-        cur.Skip(3);
+        need(3);
+        int16_t id;
+        std::memcpy(&id, p, 2);
+        const int8_t type = int8_t(p[2]);
+        p += 3;
         if (id == 2050)
             bits |= foComputer;
         const TFldDef* def = GetFldDef(id, unsigned(k));
@@ -271,45 +280,54 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
             switch (type) {
             case ftInt:
             case ftLink:
-                cur.Need(4);
+                need(4);
                 // A second key entry with another value would leave the record under one code in
                 // its table while it carries another: refused before it reaches the record.
                 if (k > 0 && def == &TblInfo->Fields.front()
-                    && std::memcmp(def->Member.Addr(rec), cur.Ptr(), 4) != 0)
+                    && std::memcmp(def->Member.Addr(rec), p, 4) != 0)
                     ThrowFormatError();
-                std::memcpy(def->Member.Addr(rec), cur.Ptr(), 4);
+                std::memcpy(def->Member.Addr(rec), p, 4);
                 size = 4;
                 bits |= foMain;
                 break;
             case ftDouble:
             case ftDateTime:
             case ftInt64:
-                cur.Need(8);
-                std::memcpy(def->Member.Addr(rec), cur.Ptr(), 8);
+                need(8);
+                std::memcpy(def->Member.Addr(rec), p, 8);
                 size = 8;
                 bits |= foMain;
                 break;
-            case ftString:
-                size = TStreamUtil::ReadString(cur, static_cast<AnsiString*>(def->Member.Addr(rec)),
-                                               def->Size);
+            case ftString: {
+                need(4);
+                int32_t length;
+                std::memcpy(&length, p, 4);
+                if (length < 0 || size_t(length) > size_t(end - p) - 4)
+                    ThrowFormatError();
+                const size_t keep = (def->Size > 0 && def->Size < length) ? size_t(def->Size) : size_t(length);
+                static_cast<AnsiString*>(def->Member.Addr(rec))->assign(p + 4, keep);
+                size = 4 + size_t(length);
                 bits |= foMain;
                 break;
+            }
             case ftCodes:
-                size = TStreamUtil::ReadCodes(cur, static_cast<TCodes*>(def->Member.Addr(rec)), def->Size);
+                size = TStreamUtil::ReadCodes(TBufCursor(p, size_t(end - p)),
+                                              static_cast<TCodes*>(def->Member.Addr(rec)), def->Size);
                 break;
             case ftBinData:
-                size = TStreamUtil::ReadBinData(cur, static_cast<TBinData*>(def->Member.Addr(rec)),
-                                                def->Size);
+                size = TStreamUtil::ReadBinData(TBufCursor(p, size_t(end - p)),
+                                                static_cast<TBinData*>(def->Member.Addr(rec)), def->Size);
                 bits |= foMain;
                 break;
             case ftSlave:
                 // The owner's slave reader ORs its own bit into the change bits.
-                size = BufToSlaveTable(cur, rec, id, changes);
+                size = BufToSlaveTable(TBufCursor(p, size_t(end - p)), rec, id, changes);
                 break;
             default:
                 ThrowFormatError();
             }
         } else {
+            const TBufCursor cur(p, size_t(end - p));
             switch (type) {
             case ftInt:
             case ftLink:
@@ -333,11 +351,12 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
                                 + Num(id) + QStringLiteral(" не найдено"));
             }
         }
-        cur.Skip(size);
+        need(size);
+        p += size;
     }
     if (changes)
         *changes |= bits;
-    return size_t(cur.Ptr() - buf.Ptr());
+    return size_t(p - buf.Ptr());
 }
 
 void TBaseTbl::CopyRec(const TBaseRec* source, TBaseRec* target) const

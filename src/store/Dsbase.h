@@ -26,6 +26,7 @@
 // its definition was bound to (or derived from it).
 #include "platform/RWSync.h"
 #include "platform/Types.h"
+#include "store/Dspool.h"
 #include "store/Dsstreamutil.h"
 
 #include <atomic>
@@ -229,11 +230,25 @@ public:
 
 // Records --------------------------------------------------------------------------------
 
+class TRec;
+class TProtRec;
+
 class TBaseRec {
 public:
     explicit TBaseRec(int32_t code);
     virtual ~TBaseRec();
     int32_t GetCode() const { return Code; }
+
+    // Records live in the record pool (see Dspool.h); the virtual destructor hands delete the size.
+    static void* operator new(size_t size) { return RecPool::Allocate(size); }
+    static void operator delete(void* block, size_t size) noexcept { RecPool::Release(block, size); }
+    static void* operator new(size_t, void* place) noexcept { return place; }
+    static void operator delete(void*, void*) noexcept {}
+
+    // The record as a keyed-table record, or null: cheaper than a cross cast.
+    virtual TRec* AsKeyedRec() noexcept { return nullptr; }
+    // The record as a protocol row, or null.
+    virtual TProtRec* AsProtRec() noexcept { return nullptr; }
 
     int32_t Code; // -50 marks a new record awaiting its key
 };
@@ -243,6 +258,7 @@ public:
     TRec();
     explicit TRec(int32_t code);
     bool IsDeleted() const { return Deleted != 0; }
+    TRec* AsKeyedRec() noexcept override { return this; }
 
     int32_t Deleted = 0;
 };

@@ -50,7 +50,7 @@ void TProtTbl::CopyFromTable(const TBaseTbl* source)
     Records.reserve(src->Records.size());
     for (const TProtRec* row : src->Records) {
         std::unique_ptr<TBaseRec> created(CreateRecInstance(row->Code));
-        auto* rec = dynamic_cast<TProtRec*>(created.get());
+        auto* rec = created ? created->AsProtRec() : nullptr;
         if (!rec)
             throw Exception("Недопустимая таблица аргумент");
         CopyRec(row, rec);
@@ -78,7 +78,7 @@ size_t TProtTbl::BufToTable(const TBufCursor& buffer)
         const int32_t key = TStreamUtil::ReadPK(cur);
         CheckNextKey(key);
         std::unique_ptr<TBaseRec> created(CreateRecInstance(key));
-        auto* rec = dynamic_cast<TProtRec*>(created.get());
+        auto* rec = created ? created->AsProtRec() : nullptr;
         if (!rec)
             ThrowFormatError();
         cur.Skip(BufToRec(cur, rec, nullptr));

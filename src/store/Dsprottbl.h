@@ -10,6 +10,7 @@ public:
     TProtRec();
     explicit TProtRec(int32_t code);
     ~TProtRec() override;
+    TProtRec* AsProtRec() noexcept override { return this; }
 
     TDateTime Time = 0.0;
 };

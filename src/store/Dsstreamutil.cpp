@@ -110,25 +110,9 @@ size_t TStreamUtil::ReadCodes(const TBufCursor& buf, TCodes* codes, int32_t limi
         const size_t keep = (limit > 0 && size_t(limit) < n) ? size_t(limit) : n;
         const char* p = buf.Ptr() + 4;
         // A reload mostly brings the codes the set already holds: then nothing is rebuilt.
-        if (codes->size() == keep) {
-            auto it = codes->begin();
-            const char* q = p;
-            for (; it != codes->end(); ++it, q += 4) {
-                int32_t code;
-                std::memcpy(&code, q, 4);
-                if (code != *it)
-                    break;
-            }
-            if (it == codes->end())
-                return size;
-        }
-        codes->clear();
-        for (size_t i = 0; i < keep; ++i, p += 4) {
-            int32_t code;
-            std::memcpy(&code, p, 4);
-            // Codes normally arrive ascending: the end hint makes each insert constant time.
-            codes->emplace_hint(codes->end(), code);
-        }
+        if (codes->size() == keep && std::memcmp(codes->begin(), p, keep * 4) == 0)
+            return size;
+        codes->AssignRaw(p, keep);
     }
     return size;
 }

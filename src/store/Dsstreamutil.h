@@ -5,6 +5,7 @@
 #include "platform/Exception.h"
 #include "platform/MemoryStream.h"
 #include "platform/Types.h"
+#include "store/Dscodes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,6 @@
 #include <set>
 #include <vector>
 
-using TCodes = std::set<int32_t>;       // ordered set of record codes
 using TCodeList = std::vector<int32_t>; // codes in the order received
 using TStream = TMemoryStream;          // the seekable, growable stream every writer appends to
 

@@ -13,27 +13,9 @@ std::vector<TTblId>& PrimaryTableIds()
 
 // TLockCtr --------------------------------------------------------------------------------
 
-TLockCtr::TLockCtr(TMultiReadExclusiveWriteSynchronizer* sync, int32_t kind)
-    : Kind(lkNone), Sync(sync)
+void TLockCtr::ThrowNoSync()
 {
-    if (!sync)
-        throw Exception("Отсутствует TMultiReadExclusiveWriteSynchronizer");
-    if (kind == lkRead)
-        sync->BeginRead();
-    else if (kind == lkWrite)
-        sync->BeginWrite();
-    else
-        return;
-    Kind = kind;
-}
-
-TLockCtr::~TLockCtr()
-{
-    if (Kind == lkRead)
-        Sync->EndRead();
-    else if (Kind == lkWrite)
-        Sync->EndWrite();
-    Kind = lkNone;
+    throw Exception("Отсутствует TMultiReadExclusiveWriteSynchronizer");
 }
 
 // TTbl ------------------------------------------------------------------------------------
@@ -84,7 +66,7 @@ TRec* TTbl::AddNewRec(int32_t code)
 std::unique_ptr<TRec> TTbl::CreateOwnRec(int32_t code)
 {
     std::unique_ptr<TBaseRec> created(CreateRecInstance(code));
-    TRec* rec = dynamic_cast<TRec*>(created.get());
+    TRec* rec = created ? created->AsKeyedRec() : nullptr;
     if (!rec)
         throw Exception("Недопустимая запись таблицы");
     created.release();

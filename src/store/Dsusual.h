@@ -22,19 +22,42 @@ enum TLockKind : int32_t {
 class TLockCtr {
 public:
     // A null synchronizer raises "Отсутствует TMultiReadExclusiveWriteSynchronizer".
-    TLockCtr(TMultiReadExclusiveWriteSynchronizer* sync, int32_t kind);
-    ~TLockCtr();
+    TLockCtr(TMultiReadExclusiveWriteSynchronizer* sync, int32_t kind)
+        : Kind(lkNone), Sync(sync)
+    {
+        if (!sync)
+            ThrowNoSync();
+        if (kind == lkRead)
+            sync->BeginRead();
+        else if (kind == lkWrite)
+            sync->BeginWrite();
+        else
+            return;
+        Kind = kind;
+    }
+    ~TLockCtr()
+    {
+        if (Kind == lkRead)
+            Sync->EndRead();
+        else if (Kind == lkWrite)
+            Sync->EndWrite();
+        Kind = lkNone;
+    }
     TLockCtr(const TLockCtr&) = delete;
     TLockCtr& operator=(const TLockCtr&) = delete;
 
     int32_t Kind;
     TMultiReadExclusiveWriteSynchronizer* Sync;
+
+private:
+    [[noreturn]] static void ThrowNoSync();
 };
 
 // Records keyed by code in ascending order; the table owns them.
 class TTbl : public TBaseTbl {
 public:
-    using TRecords = std::map<int32_t, TRec*>;
+    using TRecords = std::map<int32_t, TRec*, std::less<int32_t>,
+                              TRecPoolAllocator<std::pair<const int32_t, TRec*>>>;
 
     explicit TTbl(TTblInfo* info);
     ~TTbl() override;

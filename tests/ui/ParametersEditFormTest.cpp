@@ -130,7 +130,7 @@ TEST_F(ParametersEditFormTest, SavingStoresTheExactSettingsText)
     EXPECT_EQ(ReadRegStr(RegSystemSection, RegClientSettings, ""),
               "ShowSysCode=1\r\nLangChange=0\r\nMainProtDays=0\r\nMapLineType=1\r\nMinInterval=15\r\n"
               "FontHeight=-14\r\nStopping=2\r\nStoppingTime=4\r\nNotWorkingTime=1\r\n"
-              "WorkTimeFrom=0.354166666666667\r\n"
+              "WorkTimeFrom=0.3541666666666667\r\n"
               "WorkTimeTo=0.75\r\nWeekend=2\r\nHoliday=1\r\nCaseSense=0\r\nCircled=1\r\nSearchAllWords=1\r\n"
               "SearchFullWord=1\r\nSearchStartType=1\r\nSearchResult=0\r\n\r\n");
     EXPECT_EQ(settings.SearchStartType, 1);
