@@ -116,6 +116,7 @@ private:
 // Delegate: style sheet colours, grid lines, the list's cell painter.
 
 namespace {
+int CompareByKeys(const TcxTreeListNode* a, const TcxTreeListNode* b, const std::vector<TcxTreeListColumn*>& keys);
 
 TcxCellPainter& defaultPainter()
 {
@@ -301,6 +302,7 @@ TcxTreeListNode* TcxTreeListNode::AddChild()
 {
     children_.emplace_back(new TcxTreeListNode(list_, this));
     TcxTreeListNode* n = children_.back().get();
+    n->values_.reserve(size_t(list_->ColumnCount())); // one allocation for the row's cells
     list_->NodeAdded(n);
     return n;
 }
@@ -329,11 +331,21 @@ QVariant TcxTreeListNode::Values(int column) const
 
 void TcxTreeListNode::SetValues(int column, const QVariant& v)
 {
+    SetValues(column, QVariant(v));
+}
+
+void TcxTreeListNode::SetValues(int column, QVariant&& v)
+{
     if (column < 0)
         return;
     if (values_.size() <= size_t(column))
         values_.resize(size_t(column) + 1);
-    values_[size_t(column)] = v;
+    values_[size_t(column)] = std::move(v);
+    if (list_->cellLock_ > 0 && parent_ == list_->root_.get() && !list_->IsUpdating()) {
+        if (list_->cellRows_.empty() || list_->cellRows_.back() != this)
+            list_->cellRows_.push_back(this);
+        return;
+    }
     if (!list_->IsUpdating() && shownRow_ >= 0) {
         const QModelIndex i = list_->IndexOfNode(this, column);
         if (i.isValid())
@@ -482,6 +494,7 @@ void TcxTreeList::Clear()
 {
     Mutate([this] {
         focusGone_ = true;
+        cellRows_.clear();
         root_->children_.clear();
         root_->shown_.clear();
         selOrder_.clear();
@@ -489,6 +502,53 @@ void TcxTreeList::Clear()
         selDirty_ = false;
     });
     emit SelectionChanged();
+}
+
+void TcxTreeList::EndCellUpdate()
+{
+    if (cellLock_ == 0 || --cellLock_ > 0)
+        return;
+    std::vector<TcxTreeListNode*> appended;
+    appended.swap(cellAppended_);
+    std::vector<TcxTreeListNode*> rows;
+    rows.swap(cellRows_);
+    if (updateLock_ > 0 || columns_.empty())
+        return; // the update's reset shows them
+    std::vector<TcxTreeListColumn*> keys;
+    for (auto& c : columns_)
+        if (c->sortOrder_ != soNone)
+            keys.push_back(c.get());
+    if (!appended.empty() && !keys.empty()) {
+        const auto& c = root_->children_;
+        size_t i = c.size();
+        while (i > 0 && c[i - 1].get() != appended.front())
+            --i;
+        for (i = i > 1 ? i - 1 : 1; i < c.size(); ++i) {
+            if (CompareByKeys(c[i - 1].get(), c[i].get(), keys) > 0) {
+                StructureChanged(); // out of order: sorted anew, with the cell changes
+                return;
+            }
+        }
+    }
+    if (!appended.empty()) {
+        const int first = int(root_->shown_.size());
+        model_->beginInsertRows(QModelIndex(), first, first + int(appended.size()) - 1);
+        for (TcxTreeListNode* n : appended) {
+            n->shownRow_ = int(root_->shown_.size());
+            root_->shown_.push_back(n);
+        }
+        model_->endInsertRows();
+    }
+    // In row order: the view finds each row from the one before.
+    std::sort(rows.begin(), rows.end(),
+              [](const TcxTreeListNode* a, const TcxTreeListNode* b) { return a->shownRow_ < b->shownRow_; });
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    const int last = int(columns_.size()) - 1;
+    for (const TcxTreeListNode* n : rows) {
+        const int r = n->shownRow_;
+        if (r >= 0 && size_t(r) < root_->shown_.size() && root_->shown_[size_t(r)] == n)
+            model_->dataChanged(model_->index(r, 0, QModelIndex()), model_->index(r, last, QModelIndex()));
+    }
 }
 
 void TcxTreeList::DeleteNodes(const std::function<bool(const TcxTreeListNode*)>& pick)
@@ -508,6 +568,7 @@ void TcxTreeList::BeginUpdate()
     // The view lets go of every row for the update, so nodes may come and go freely meanwhile.
     if (updateLock_++ > 0)
         return;
+    cellAppended_.clear(); // the shown lists are rebuilt when the update ends
     savedFocus_ = FocusedNode();
     focusGone_ = false;
     setUpdatesEnabled(false);
@@ -555,6 +616,11 @@ void TcxTreeList::NodeAdded(TcxTreeListNode* n)
     const bool sorted = std::any_of(columns_.begin(), columns_.end(),
                                     [](const auto& c) { return c->sortOrder_ != soNone; });
     TcxTreeListNode* p = n->parent_;
+    if (cellLock_ > 0 && p == root_.get() && n->visible_) {
+        // Shown when the cell update ends; in a sorted list only when they keep its order.
+        cellAppended_.push_back(n);
+        return;
+    }
     if (sorted) {
         StructureChanged();
         return;
@@ -577,6 +643,10 @@ void TcxTreeList::NodeAdded(TcxTreeListNode* n)
 
 void TcxTreeList::NodeRemoving(TcxTreeListNode* n)
 {
+    if (!cellRows_.empty())
+        std::erase(cellRows_, n);
+    if (!cellAppended_.empty())
+        std::erase(cellAppended_, n);
     for (const TcxTreeListNode* f = updateLock_ > 0 ? savedFocus_ : FocusedNode(); f; f = f->Parent())
         if (f == n)
             focusGone_ = true;
@@ -622,13 +692,15 @@ void TcxTreeList::RebuildShown(TcxTreeListNode* n)
         TcxTreeListNode* p = stack.back();
         stack.pop_back();
         p->shown_.clear();
+        p->shown_.reserve(p->children_.size());
         for (auto& c : p->children_) {
             c->shownRow_ = -1;
             if (c->visible_) {
                 c->shownRow_ = int(p->shown_.size());
                 p->shown_.push_back(c.get());
             }
-            stack.push_back(c.get());
+            if (!c->children_.empty() || !c->shown_.empty())
+                stack.push_back(c.get());
         }
     }
 }
@@ -725,6 +797,12 @@ void TcxTreeList::PushSelectionToView()
 {
     if (updateLock_ > 0)
         return;
+    if (selCount_ == 0) {
+        syncing_ = true;
+        selectionModel()->clearSelection();
+        syncing_ = false;
+        return;
+    }
     QItemSelection sel;
     const int last = std::max(0, ColumnCount() - 1);
     std::vector<TcxTreeListNode*> stack{root_.get()};
@@ -824,6 +902,28 @@ bool isNumeric(const QVariant& v)
     default:
         return false;
     }
+}
+
+// Order of two nodes by the sort keys, as sorting orders them.
+int CompareByKeys(const TcxTreeListNode* a, const TcxTreeListNode* b, const std::vector<TcxTreeListColumn*>& keys)
+{
+    for (const TcxTreeListColumn* k : keys) {
+        const QVariant x = a->Values(k->Index());
+        const QVariant y = b->Values(k->Index());
+        int c;
+        if (isNumeric(x) && isNumeric(y)) {
+            const double dx = x.toDouble(), dy = y.toDouble();
+            c = dx < dy ? -1 : (dx > dy ? 1 : 0);
+        } else {
+            c = QString::compare(isNumeric(x) ? QString::number(x.toDouble()) : x.toString(),
+                                 isNumeric(y) ? QString::number(y.toDouble()) : y.toString(), Qt::CaseInsensitive);
+        }
+        if (k->SortOrder() == soDescending)
+            c = -c;
+        if (c != 0)
+            return c;
+    }
+    return 0;
 }
 
 } // namespace

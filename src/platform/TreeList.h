@@ -94,6 +94,7 @@ public:
 
     QVariant Values(int column) const;
     void SetValues(int column, const QVariant& v);
+    void SetValues(int column, QVariant&& v);
     QString Texts(int column) const { return Values(column).toString(); }
     void SetTexts(int column, const QString& t) { SetValues(column, t); }
 
@@ -165,6 +166,11 @@ public:
     void BeginUpdate();
     void EndUpdate();
     bool IsUpdating() const { return updateLock_ > 0; }
+    // Cell changes between these two are told to the view once per changed top-level row, and
+    // top-level rows appended to an unsorted list as one insertion, without the reset of
+    // BeginUpdate: selection, focus and scroll position stay as they are.
+    void BeginCellUpdate() { ++cellLock_; }
+    void EndCellUpdate();
 
     // Selection, in the order in which the rows were selected.
     int SelectionCount() const;
@@ -230,6 +236,9 @@ private:
     uint64_t selSeq_ = 0;
     int selCount_ = 0;
     int updateLock_ = 0;
+    int cellLock_ = 0;
+    std::vector<TcxTreeListNode*> cellRows_; // top-level rows changed during the cell update
+    std::vector<TcxTreeListNode*> cellAppended_; // top-level rows appended during it, not yet shown
     TcxTreeListNode* savedFocus_ = nullptr;
     QByteArray savedHeader_;
     bool syncing_ = false;

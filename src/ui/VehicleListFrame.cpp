@@ -32,6 +32,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr TFldId fiName = 2002;
@@ -234,6 +236,7 @@ void TFrVehicleList::SetActive(bool on)
         }
         return;
     }
+    OnEndUpdate();
     ClearRows();
     source_ = nullptr;
     TCViewer::DeregisterViewer(tiVehicle, this);
@@ -296,6 +299,11 @@ void TFrVehicleList::LoadVehicles()
 {
     ClearRows();
     TSplash splash(QStringLiteral("Построение списка транспортных средств..."), 0);
+    FillRows(PrepareRows());
+}
+
+TFrVehicleList::TRows TFrVehicleList::PrepareRows()
+{
     if (!source_)
         source_ = TGenericData::TblVehicle;
     TCodes codes;
@@ -307,15 +315,20 @@ void TFrVehicleList::LoadVehicles()
         throw Exception(QStringLiteral("Неверная таблица: ")
                         + QString::number(source_ ? int(source_->GetTblId()) : 0));
     // The texts first: a row never shows half filled, and the list's update holds no lookups.
-    std::vector<std::pair<int, TRowTexts>> texts;
-    texts.reserve(codes.size());
+    TRows rows;
+    rows.reserve(codes.size());
     for (int code : codes)
         if (TVehicle* v = SourceRec(code))
-            texts.emplace_back(code, RowTexts(v));
+            rows.emplace_back(code, RowTexts(v));
+    return rows;
+}
+
+void TFrVehicleList::FillRows(const TRows& rows)
+{
     TlVehiclesList->BeginUpdate();
     try {
-        rows_.reserve(texts.size());
-        for (const auto& [code, t] : texts)
+        rows_.reserve(rows.size());
+        for (const auto& [code, t] : rows)
             PutRow(TlVehiclesList->Add(), code, t);
     } catch (...) {
         TlVehiclesList->EndUpdate();
@@ -357,7 +370,16 @@ void TFrVehicleList::PutRow(TcxTreeListNode* node, int code, const TRowTexts& t)
     if (!hideContract_)
         node->SetValues(cxContract->Index(), t.Contract);
     node->SetVisible(t.Visible);
-    rows_[code] = node;
+    if (rows_.empty() || rows_.back().first < code) {
+        rows_.emplace_back(code, node); // a load comes in code order
+        return;
+    }
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), code,
+                                     [](const auto& e, int c) { return e.first < c; });
+    if (it != rows_.end() && it->first == code)
+        it->second = node;
+    else
+        rows_.insert(it, {code, node});
 }
 
 void TFrVehicleList::FillNode(TVehicle* vehicle, TcxTreeListNode* node)
@@ -367,8 +389,9 @@ void TFrVehicleList::FillNode(TVehicle* vehicle, TcxTreeListNode* node)
 
 TcxTreeListNode* TFrVehicleList::FindRow(int code) const
 {
-    const auto it = rows_.find(code);
-    return it == rows_.end() ? nullptr : it->second;
+    const auto it = std::lower_bound(rows_.begin(), rows_.end(), code,
+                                     [](const auto& e, int c) { return e.first < c; });
+    return it != rows_.end() && it->first == code ? it->second : nullptr;
 }
 
 TcxTreeListNode* TFrVehicleList::FindRowSafe(int code) const
@@ -384,7 +407,7 @@ void TFrVehicleList::DeleteRow(int code)
     TcxTreeListNode* n = FindRow(code);
     if (!n)
         return;
-    rows_.erase(code);
+    std::erase_if(rows_, [code](const auto& e) { return e.first == code; });
     n->Delete();
 }
 
@@ -547,8 +570,21 @@ void TFrVehicleList::OnDataChange(TTblId tableId, TChangeItem item)
         return;
     TVehicle* v = SourceRec(item.Code);
     const TRowTexts t = RowTexts(v);
-    if (TcxTreeListNode* n = FindRow(item.Code))
+    if (TcxTreeListNode* n = FindRow(item.Code)) {
+        if (!cellBatch_) {
+            TlVehiclesList->BeginCellUpdate();
+            cellBatch_ = true;
+        }
         PutRow(n, item.Code, t);
-    else
+    } else {
         PutRow(TlVehiclesList->Add(), item.Code, t);
+    }
+}
+
+void TFrVehicleList::OnEndUpdate()
+{
+    if (!cellBatch_)
+        return;
+    cellBatch_ = false;
+    TlVehiclesList->EndCellUpdate();
 }

@@ -7,7 +7,7 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 class QComboBox;
 class QFrame;
@@ -51,6 +51,17 @@ public:
     void LoadVehicles();
     void FillNode(TVehicle* vehicle, TcxTreeListNode* node);
 
+    // Texts of one row, computed in full before the row takes them.
+    struct TRowTexts {
+        QString RegNum, Vehicle, Name, Contract;
+        bool Visible = true;
+    };
+    using TRows = std::vector<std::pair<int, TRowTexts>>;
+    // The two halves of LoadVehicles after the list is cleared: the rows' texts from the source
+    // table, then the list filled with them in one update.
+    TRows PrepareRows();
+    void FillRows(const TRows& rows);
+
     int GetFocusedVehicleCode() const;
     int GetFocusedVCode() const;
     int GetSelectedVehicles(TCodes* codes) const;
@@ -63,7 +74,9 @@ public:
 
     // IViewer
     void OnDataChange(TTblId tableId, TChangeItem item) override;
-    void OnEndUpdate() override {}
+    // Ends the cell update that the packet's changes of existing rows opened: the view repaints
+    // them once.
+    void OnEndUpdate() override;
     QObject* GetControl() override { return this; }
 
     TVehicleEvent OnActivate;
@@ -90,11 +103,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Texts of one row, computed in full before the row takes them.
-    struct TRowTexts {
-        QString RegNum, Vehicle, Name, Contract;
-        bool Visible = true;
-    };
     TRowTexts RowTexts(TVehicle* vehicle) const;
     void PutRow(TcxTreeListNode* node, int code, const TRowTexts& texts);
     TcxTreeListNode* FindRow(int code) const;
@@ -114,6 +122,8 @@ private:
     int hidden_ = 0;
     // A selection change made by this frame itself; the handler ignores what it triggers.
     bool ownSelection_ = false;
-    std::unordered_map<int, TcxTreeListNode*> rows_;
+    bool cellBatch_ = false;
+    // Rows by vehicle code, ascending: filled in code order, so a load only appends.
+    std::vector<std::pair<int, TcxTreeListNode*>> rows_;
     std::unique_ptr<TComboItems> history_;
 };

@@ -234,14 +234,17 @@ void TFrVehicleProt::OnDataChange(TTblId, TChangeItem item)
     }
     if (fresh.empty())
         return;
-    // Appended rows of an unsorted list need no update of their own: the view takes them one by one.
-    const bool sorted = cxEventCode->SortOrder() != soNone;
-    if (sorted)
-        TlVEvents->BeginUpdate();
-    for (const TEventRec* e : fresh)
-        AppendEvent(item.Code, e);
-    if (sorted)
-        TlVEvents->EndUpdate();
+    // The new rows reach the view as one insertion; a sorted list is sorted anew only when they
+    // would break its order.
+    TlVEvents->BeginCellUpdate();
+    try {
+        for (const TEventRec* e : fresh)
+            AppendEvent(item.Code, e);
+    } catch (...) {
+        TlVEvents->EndCellUpdate();
+        throw;
+    }
+    TlVEvents->EndCellUpdate();
 }
 
 bool TFrVehicleProt::DrawCell(const TcxCellPaint& c) const

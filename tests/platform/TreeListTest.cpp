@@ -75,6 +75,81 @@ TEST_F(TreeListTest, ModelStaysConsistentThroughEveryChange)
     EXPECT_EQ(list->Count(), 0);
 }
 
+// Bulk deletion and cell updates: the model stays sound, a deleted selected row leaves the selection
+// with one change, and a cell update tells the view once per row without a reset.
+TEST_F(TreeListTest, BulkDeletionAndCellUpdates)
+{
+    QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<TcxTreeListNode*> rows;
+    for (int i = 0; i < 6; ++i)
+        rows.push_back(add(QString::number(i), i % 2));
+    rows[1]->AddChild()->SetTexts(0, "child");
+    rows[1]->SetSelected(true);
+    rows[2]->SetSelected(true);
+    int changes = 0;
+    QObject::connect(list.get(), &TcxTreeList::SelectionChanged, [&] { ++changes; });
+    list->DeleteNodes([&](const TcxTreeListNode* n) { return n->Values(code->Index()).toInt() == 1; });
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->VisibleCount(), 3);
+    EXPECT_EQ(changes, 1);
+    ASSERT_EQ(list->SelectionCount(), 1);
+    EXPECT_EQ(list->Selections(0), rows[2]);
+
+    int changed = 0, resets = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, [&] { ++changed; });
+    QObject::connect(list->model(), &QAbstractItemModel::modelReset, [&] { ++resets; });
+    list->BeginCellUpdate();
+    for (TcxTreeListNode* n : {rows[4], rows[0], rows[2]}) {
+        n->SetTexts(name->Index(), "x");
+        n->SetValues(code->Index(), 9);
+    }
+    rows[4]->Delete(); // gone before the update ends: nothing is told of it
+    EXPECT_EQ(changed, 0);
+    list->EndCellUpdate();
+    EXPECT_EQ(changed, 2);
+    EXPECT_EQ(resets, 1); // the deletion's own
+    EXPECT_EQ(list->SelectionCount(), 1);
+    EXPECT_EQ(rows[0]->Texts(name->Index()), "x");
+
+    // Rows appended in a cell update arrive as one insertion at the end; one deleted meanwhile never.
+    std::vector<std::pair<int, int>> inserted;
+    QObject::connect(list->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) { inserted.emplace_back(first, last); });
+    list->BeginCellUpdate();
+    add("n1", 5);
+    TcxTreeListNode* gone = add("n2", 6);
+    add("n3", 7);
+    gone->Delete();
+    list->EndCellUpdate();
+    EXPECT_EQ(resets, 2);
+    list->BeginCellUpdate();
+    add("n4", 8);
+    add("n5", 9);
+    EXPECT_TRUE(inserted.empty());
+    list->EndCellUpdate();
+    EXPECT_EQ(inserted, (std::vector<std::pair<int, int>>{{4, 5}}));
+    EXPECT_EQ(list->VisibleCount(), 6);
+    EXPECT_EQ(list->VisibleItems(5)->Texts(name->Index()), "n5");
+    EXPECT_EQ(resets, 2);
+
+    // A sorted list takes rows that keep its order as an insertion, and sorts anew for one that does not.
+    code->SetSortOrder(soAscending);
+    const int resorted = resets;
+    list->BeginCellUpdate();
+    add("n6", 10);
+    add("n7", 11);
+    list->EndCellUpdate();
+    EXPECT_EQ(resets, resorted);
+    EXPECT_EQ(list->VisibleItems(7)->Texts(name->Index()), "n7");
+    list->BeginCellUpdate();
+    add("n8", 12);
+    add("early", -1);
+    list->EndCellUpdate();
+    EXPECT_EQ(resets, resorted + 1);
+    EXPECT_EQ(list->VisibleItems(0)->Texts(name->Index()), "early");
+    EXPECT_EQ(list->VisibleItems(9)->Texts(name->Index()), "n8");
+}
+
 TEST_F(TreeListTest, ColumnsMadeOrChangedInAnUpdateKeepTheirLook)
 {
     QAbstractItemModelTester tester(list->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);

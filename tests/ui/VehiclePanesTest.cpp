@@ -7,6 +7,7 @@
 #include "domain/VehicleLite.h"
 #include "link/Clientrequest.h"
 #include "link/Regutils.h"
+#include "platform/Cp1251.h"
 #include "ui/SysProtForm.h"
 #include "ui/SysTextForm.h"
 
@@ -177,6 +178,22 @@ TEST_F(VehiclePanesTest, NewEventsAppendForActiveVehiclesOnly)
     Change("event 43 13 Чужое", [&] { return Vehicle(43)->EVENT->GetCount() > events43; });
     Change("event 41 12 Ещё", [&] { return prot_->TlVEvents->Count() == before + 2; });
     EXPECT_EQ(ProtRows().back(), 41);
+}
+
+TEST_F(VehiclePanesTest, ProtocolDaysLimitTheLoadUnlessTheWholeProtocolIsAsked)
+{
+    ASSERT_EQ(server_->Command("event 41 13 Сегодня").substr(0, 2), "OK");
+    MakePanes();
+    Poll([&] { return Vehicle(41)->EVENT->GetCount() > 0 && FromCp1251(static_cast<TEventRec*>(
+        Vehicle(41)->EVENT->GetRecords().back())->TEXT) == QString::fromUtf8("Сегодня"); });
+    TCData::Settings->MainProtDays = 2; // the demo day lies in 2024
+    Click(41);
+    ASSERT_EQ(prot_->TlVEvents->Count(), 1);
+    EXPECT_TRUE(prot_->TlVEvents->Items(0)->Texts(prot_->cxEventType->Index()).endsWith(
+        QString::fromUtf8("Сегодня")));
+    prot_->FullLoad = true;
+    prot_->ActivateVehicle(41, true);
+    EXPECT_EQ(size_t(prot_->TlVEvents->Count()), 1 + Vehicle(41)->EVENT->GetCount());
 }
 
 TEST_F(VehiclePanesTest, EventsOfTwoVehiclesInOnePacketAreAllShown)
