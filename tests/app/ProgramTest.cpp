@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TagText.h"
 #include "ui/AuthorisationForm.h"
+#include "ui/ClientParamForm.h"
 #include "ui/CritErrForm.h"
 #include "ui/MainForm.h"
 #include "ui/VehicleListFrame.h"
@@ -45,7 +46,7 @@ namespace {
 
 // What the operator does at the next dialog of the chain.
 struct TAnswer {
-    enum Kind { Login, CancelLogin, Connect, ShutDown } kind;
+    enum Kind { Login, CancelLogin, Connect, ShutDown, SaveParams, CancelParams } kind;
     QString login, password;
 };
 
@@ -80,6 +81,12 @@ private:
             } else {
                 login->BtCancel->click();
             }
+        } else if (auto* params = qobject_cast<TFmClientParam*>(w)) {
+            if (!params->isVisible())
+                return;
+            handled_ = w;
+            Seen.push_back(QStringLiteral("params"));
+            (Next().kind == TAnswer::SaveParams ? params->BtOK : params->BtCancel)->click();
         } else if (auto* crit = qobject_cast<TFmCritErr*>(w)) {
             if (!crit->isVisible())
                 return;
@@ -466,6 +473,33 @@ TEST_F(ProgramTest, ChangeOfOperatorUsesAFreshConnectionOrChangesNothing)
     EXPECT_NE(session, before);
     EXPECT_EQ(Codes(frames, session, true).front(), 2);
     EXPECT_EQ(Codes(frames, session), ReconnectFrames);
+    EXPECT_TRUE(form_->ViewsActive());
+}
+
+TEST_F(ProgramTest, ParameterDialogKeepsTheLinkAndASaveReconnects)
+{
+    StartServer();
+    operator_->Answers = {Admin()};
+    ASSERT_TRUE(TCLifeI::FirstConnect());
+    OpenMain();
+    const int before = server_->ReceivedFrames().back().session;
+
+    boxAnswers_ = {IDYES};
+    operator_->Answers = {{TAnswer::CancelParams, {}, {}}};
+    EXPECT_TRUE(MainClientParamCommand(*form_));
+    EXPECT_TRUE(form_->ViewsActive());
+    EXPECT_EQ(TCSocket::Mode.load(), smPolling);
+    EXPECT_EQ(server_->ReceivedFrames().back().session, before);
+
+    server_->ClearReceivedFrames();
+    boxAnswers_ = {IDYES};
+    operator_->Answers = {{TAnswer::SaveParams, {}, {}}, Admin()};
+    EXPECT_TRUE(MainClientParamCommand(*form_));
+    const auto frames = server_->ReceivedFrames();
+    const int session = frames.back().session;
+    EXPECT_NE(session, before);
+    EXPECT_EQ(Codes(frames, session), ReconnectFrames);
+    EXPECT_EQ(TCSocket::Mode.load(), smPolling);
     EXPECT_TRUE(form_->ViewsActive());
 }
 
