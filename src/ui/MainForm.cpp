@@ -14,6 +14,7 @@
 #include "platform/Components.h"
 #include "platform/Exception.h"
 #include "platform/Notice.h"
+#include "ui/ParametersEditForm.h"
 #include "ui/VehicleInfoFrame.h"
 #include "ui/VehicleListFrame.h"
 #include "ui/VehicleProtFrame.h"
@@ -24,10 +25,12 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <memory>
 
 std::function<IMapPage*()> TFmMain::MapPageFactory;
 
@@ -153,6 +156,18 @@ TFmMain::TFmMain(QObject* owner) : TFmBase(owner, FormName)
     PMVehicles->setObjectName(QStringLiteral("PMVehicles"));
 
     connect(this, &TForm::Activated, this, [this] { FormActivate(); });
+    // The list's parameters button opens the settings here, so that the panes follow a saved change.
+    disconnect(VehicleList->BtParam, &QPushButton::clicked, nullptr, nullptr);
+    connect(VehicleList->BtParam, &QPushButton::clicked, this, [this] { EditSettings(); });
+}
+
+void TFmMain::EditSettings()
+{
+    std::unique_ptr<TFmParametersEdit> dialog(new TFmParametersEdit(3, this));
+    if (dialog->Ready && dialog->ShowModal() == mrOk) {
+        dialog.reset();
+        RefreshViews();
+    }
 }
 
 TFmMain::~TFmMain()

@@ -42,6 +42,8 @@ public:
     void FormDestroy();
 
     void RefreshViews();
+    // The client settings dialog; a save refreshes the panes.
+    void EditSettings();
     void SetViewsActive(bool on);
     int GetFocusedVehicle() const;
 

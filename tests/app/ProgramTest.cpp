@@ -19,6 +19,7 @@
 #include "ui/ClientParamForm.h"
 #include "ui/CritErrForm.h"
 #include "ui/MainForm.h"
+#include "ui/ParametersEditForm.h"
 #include "ui/VehicleListFrame.h"
 #include "FakeMapPage.h"
 #include "TestServer.h"
@@ -87,6 +88,12 @@ private:
             handled_ = w;
             Seen.push_back(QStringLiteral("params"));
             (Next().kind == TAnswer::SaveParams ? params->BtOK : params->BtCancel)->click();
+        } else if (auto* settings = qobject_cast<TFmParametersEdit*>(w)) {
+            if (!settings->isVisible())
+                return;
+            handled_ = w;
+            Seen.push_back(QStringLiteral("settings"));
+            (Next().kind == TAnswer::SaveParams ? settings->BtAdd : settings->BtCancel)->click();
         } else if (auto* crit = qobject_cast<TFmCritErr*>(w)) {
             if (!crit->isVisible())
                 return;
@@ -326,6 +333,13 @@ TEST_F(ProgramTest, RoutingNeverCallsTheReportingViewBack)
     EXPECT_EQ(ListSelection(), (std::set<int>{43}));
     form_->DeactivateAll(nullptr);
     EXPECT_TRUE(ListSelection().empty());
+
+    // The list's parameters button opens the client settings; a save leaves the views running.
+    operator_->Seen.clear();
+    operator_->Answers = {{TAnswer::SaveParams, {}, {}}};
+    form_->VehicleList->BtParam->click();
+    EXPECT_EQ(operator_->Seen, std::vector<QString>{QStringLiteral("settings")});
+    EXPECT_TRUE(form_->ViewsActive());
 }
 
 TEST_F(ProgramTest, ServerWithoutOperatorsOffersRegistrationThenTheLogin)
