@@ -13,7 +13,7 @@ PACKAGES=(
     libsystemd-dev tzdata
     xvfb xauth
     # Tahoma's substitute is DejaVu Sans Condensed (fonts-dejavu-extra); Verdana's is DejaVu Sans.
-    fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
+    fontconfig fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 poppler-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

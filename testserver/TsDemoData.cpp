@@ -418,10 +418,10 @@ void TsSeedVehicleSlaves(TTsStore& store)
         Address(store, tsTVehicle, code, n % 2 ? kSovetskaya : kMoskovsky, std::to_string(10 + n).c_str(), "",
                 lat0 + 0.004 * n, lon0 - 0.003 * n);
         Person(store, tsTVehicle, code, "Алексей", "Водителев", "Иванович", 2,
-               "+7 920 555-10-" + std::to_string(10 + n));
+               "7920555" + std::to_string(1010 + n));
 
         if (n % 2 == 0)
-            Person(store, tsTVehicle, code, "Сергей", "Хозяинов", "Петрович", 1, "+7 920 555-20-" + std::to_string(10 + n));
+            Person(store, tsTVehicle, code, "Сергей", "Хозяинов", "Петрович", 1, "7920555" + std::to_string(2010 + n));
         SeedDemoDay(store, code, n, day);
 
         if (code == 42 || code == 43)

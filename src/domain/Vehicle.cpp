@@ -175,17 +175,6 @@ bool IsLive(const TRec* rec)
     return rec && !rec->IsDeleted() && dynamic_cast<const TVehicle*>(rec);
 }
 
-// Blanks and control characters off both ends of a cp1251 text.
-AnsiString TrimmedBytes(const AnsiString& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && uint8_t(s[b]) <= ' ')
-        ++b;
-    while (e > b && uint8_t(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 } // namespace
 
 void TVehicle::CopyFrom(const TVehicle& other)
@@ -375,13 +364,13 @@ bool TTblVehicle::CheckUniqueRegNum(int32_t code, const AnsiString& regNumber) c
 
 int32_t TTblVehicle::GetCodeBySerNumb(const AnsiString& serialNumber) const
 {
-    const AnsiString wanted = TrimmedBytes(serialNumber);
+    const AnsiString wanted = Trim(serialNumber);
     if (wanted.empty())
         return 0;
     TLockCtr lock(Sync, lkRead);
     for (const auto& [code, rec] : Records) {
         const TVehicle* v = AsVehicle(rec);
-        if (!v->IsDeleted() && TrimmedBytes(v->SERIAL_NUMBER) == wanted)
+        if (!v->IsDeleted() && Trim(v->SERIAL_NUMBER) == wanted)
             return code;
     }
     return 0;

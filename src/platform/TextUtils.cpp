@@ -30,3 +30,13 @@ UnicodeString TrimRight(const UnicodeString& text)
         --e;
     return text.left(e);
 }
+
+AnsiString Trim(const AnsiString& bytes)
+{
+    size_t b = 0, e = bytes.size();
+    while (b < e && static_cast<unsigned char>(bytes[b]) <= 0x20)
+        ++b;
+    while (e > b && static_cast<unsigned char>(bytes[e - 1]) <= 0x20)
+        --e;
+    return bytes.substr(b, e - b);
+}

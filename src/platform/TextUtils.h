@@ -6,3 +6,5 @@
 UnicodeString Trim(const UnicodeString& text);
 UnicodeString TrimLeft(const UnicodeString& text);
 UnicodeString TrimRight(const UnicodeString& text);
+// The same over Windows-1251 bytes (records and the wire): every byte up to 0x20 goes at the ends.
+AnsiString Trim(const AnsiString& bytes);

@@ -33,16 +33,6 @@ template <typename T> inline void Put(TStream* stream, T value)
     stream->Write(&value, sizeof value);
 }
 
-AnsiString Trimmed(const AnsiString& s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && uint8_t(s[b]) <= ' ')
-        ++b;
-    while (e > b && uint8_t(s[e - 1]) <= ' ')
-        --e;
-    return s.substr(b, e - b);
-}
-
 } // namespace
 
 void ThrowFieldTypeMismatch(const TFldDef& def)
@@ -107,7 +97,7 @@ TPeopleRec::TPeopleRec(int32_t code)
 
 UnicodeString TPeopleRec::GetFullName() const
 {
-    const AnsiString full = Trimmed(LAST_NAME) + " " + Trimmed(FIRST_NAME) + " " + Trimmed(THIRD_NAME);
+    const AnsiString full = Trim(LAST_NAME) + " " + Trim(FIRST_NAME) + " " + Trim(THIRD_NAME);
     return Trim(FromCp1251(full));
 }
 
