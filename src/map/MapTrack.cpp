@@ -105,6 +105,8 @@ UnicodeString TrackDotTitle(const TMoveItem& point)
 
 TFrTrack::TFrTrack(QObject* owner) : QObject(owner)
 {
+    // A day's track at one dot a minute is over a thousand markers that differ in place and title only.
+    TrackDots.Compact = true;
     BeginEndDots.OnDragEnd = [this](TGMMarker* s, const TLatLng& w, int i, TMarker* m, bool c) {
         TrackDotsDragEnd(s, w, i, m, c);
     };
