@@ -13,9 +13,11 @@ set(uses_data ${uses_link} data)
 set(uses_ui ${uses_data} ui map obd)
 set(uses_map ${uses_ui})
 set(uses_obd ${uses_ui})
+# The program stands above the windows it creates.
+set(uses_app ${uses_ui} app)
 # The test server shares the record codec and nothing of the client above it.
 set(uses_testserver platform store)
-set(layers platform store common domain link data ui map obd)
+set(layers platform store common domain link data ui map obd app)
 set(non_visual store domain link data)
 
 if(NOT ROOT)

@@ -1,0 +1,7 @@
+// The operator's workstation program.
+#include "app/Program.h"
+
+int main(int argc, char** argv)
+{
+    return RunProgram(argc, argv);
+}
