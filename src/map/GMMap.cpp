@@ -207,7 +207,7 @@ bool TGMCollectionBase::SendChanges()
         return false;
     if (!synced_)
         return SendAll();
-    QJsonArray items;
+    std::vector<const TLinkedComponent*> items;
     QJsonArray moves;
     TLatLng pos;
     for (const auto& item : items_) {
@@ -220,20 +220,29 @@ bool TGMCollectionBase::SendChanges()
             moves.append(map_->RoundCoord(pos.Lng));
             continue;
         }
-        QJsonObject p = Payload(*item, true);
-        p.insert(QStringLiteral("Key"), double(item->key_));
-        items.append(p);
+        items.push_back(item.get());
     }
     QJsonArray deleted;
     for (quint64 key : deleted_)
         deleted.append(double(key));
     dirty_.clear();
     deleted_.clear();
-    if (items.isEmpty() && moves.isEmpty() && deleted.isEmpty())
+    if (items.empty() && moves.isEmpty() && deleted.isEmpty())
         return true;
-    return map_->Exec(QStringLiteral("UpdateObjects"), QJsonObject{{"List", listId_}, {"Kind", kind_},
-                                                                   {"Items", items}, {"Moves", moves},
-                                                                   {"Deleted", deleted}});
+    QJsonObject args{{"List", listId_}, {"Kind", kind_}, {"Moves", moves}, {"Deleted", deleted}};
+    PutItems(args, items);
+    return map_->Exec(QStringLiteral("UpdateObjects"), args);
+}
+
+void TGMCollectionBase::PutItems(QJsonObject& args, const std::vector<const TLinkedComponent*>& items) const
+{
+    QJsonArray list;
+    for (const TLinkedComponent* item : items) {
+        QJsonObject p = Payload(*item, true);
+        p.insert(QStringLiteral("Key"), double(item->key_));
+        list.append(p);
+    }
+    args.insert(QStringLiteral("Items"), list);
 }
 
 bool TGMCollectionBase::SendItem(TLinkedComponent* item, bool positionOnly)
@@ -252,14 +261,13 @@ bool TGMCollectionBase::SendAll()
 {
     if (!CanSend())
         return false;
-    QJsonArray items;
-    for (const auto& item : items_) {
-        QJsonObject p = Payload(*item, true);
-        p.insert(QStringLiteral("Key"), double(item->key_));
-        items.append(p);
-    }
-    map_->Exec(QStringLiteral("SyncObjects"),
-               QJsonObject{{"List", listId_}, {"Kind", kind_}, {"Items", items}});
+    std::vector<const TLinkedComponent*> items;
+    items.reserve(items_.size());
+    for (const auto& item : items_)
+        items.push_back(item.get());
+    QJsonObject args{{"List", listId_}, {"Kind", kind_}};
+    PutItems(args, items);
+    map_->Exec(QStringLiteral("SyncObjects"), args);
     Unsynced();
     synced_ = true;
     return true;

@@ -110,6 +110,9 @@ protected:
     TLinkedComponent* ItemAt(int index) const;
     // whole: the item goes to the page as part of the whole collection.
     virtual QJsonObject Payload(const TLinkedComponent& item, bool whole) const = 0;
+    // Puts the whole payloads of the items into a SyncObjects or UpdateObjects command: as "Items",
+    // unless the collection has a more compact form of its own.
+    virtual void PutItems(QJsonObject& args, const std::vector<const TLinkedComponent*>& items) const;
     // The position of an item whose position alone may travel in the compact form; false: never.
     virtual bool PositionOf(const TLinkedComponent& item, TLatLng& position) const { return false; }
     bool SendItem(TLinkedComponent* item, bool positionOnly = false);

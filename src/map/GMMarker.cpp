@@ -186,6 +186,56 @@ QJsonObject TGMMarker::Payload(const TLinkedComponent& item, bool whole) const
     };
 }
 
+namespace {
+
+// Every setting but the position and the title.
+bool SameLook(const TCustomMarker& a, const TCustomMarker& b)
+{
+    return a.Animation() == b.Animation() && a.Clickable() == b.Clickable() &&
+           a.Draggable() == b.Draggable() && a.Flat() == b.Flat() && a.Optimized() == b.Optimized() &&
+           a.RaiseOnDrag() == b.RaiseOnDrag() && a.Visible() == b.Visible() && a.Icon() == b.Icon() &&
+           a.MarkerType() == b.MarkerType() && a.CrossOnDrag() == b.CrossOnDrag() &&
+           a.OffsetX() == b.OffsetX() && a.OffsetY() == b.OffsetY() && a.ZIndex() == b.ZIndex() &&
+           a.InfoWindow() == b.InfoWindow() && a.ShowInfoWinMouseOver() == b.ShowInfoWinMouseOver();
+}
+
+} // namespace
+
+void TGMMarker::PutItems(QJsonObject& args, const std::vector<const TLinkedComponent*>& items) const
+{
+    if (!Compact) {
+        TGMCollectionBase::PutItems(args, items);
+        return;
+    }
+    std::vector<const TMarker*> looks;
+    QJsonArray lookList, lookOf, keys, coords, titles;
+    size_t last = 0;
+    for (const TLinkedComponent* item : items) {
+        const auto& m = static_cast<const TMarker&>(*item);
+        if (looks.empty() || !SameLook(*looks[last], m)) {
+            last = 0;
+            while (last < looks.size() && !SameLook(*looks[last], m))
+                ++last;
+            if (last == looks.size()) {
+                looks.push_back(&m);
+                QJsonObject look = Payload(m, true);
+                look.remove(QStringLiteral("Lat"));
+                look.remove(QStringLiteral("Lng"));
+                look.remove(QStringLiteral("Title"));
+                lookList.append(look);
+            }
+        }
+        lookOf.append(int(last));
+        keys.append(double(m.Key()));
+        coords.append(Map()->RoundCoord(m.Position().Lat));
+        coords.append(Map()->RoundCoord(m.Position().Lng));
+        titles.append(m.Title());
+    }
+    args.insert(QStringLiteral("Items"), QJsonArray{});
+    args.insert(QStringLiteral("Dots"), QJsonObject{{"Looks", lookList}, {"Look", lookOf}, {"Keys", keys},
+                                                    {"Coords", coords}, {"Titles", titles}});
+}
+
 bool TGMMarker::PositionOf(const TLinkedComponent& item, TLatLng& position) const
 {
     position = static_cast<const TMarker&>(item).Position();

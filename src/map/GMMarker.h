@@ -120,6 +120,11 @@ public:
     // past maxZoom (-1: no cap).
     void ZoomToPoints(bool onlyActive, int maxZoom);
 
+    // On: whole sends carry the items as flat arrays (keys, coordinates, titles, and an index into a
+    // short table of their other settings) in place of one object per item. For collections of
+    // thousands of markers that differ only in place and title, such as the dots of a track.
+    bool Compact = false;
+
     TLatLngIdxEvent OnClick;
     TLatLngIdxEvent OnRightClick;
     TLatLngIdxEvent OnDragEnd;
@@ -137,4 +142,5 @@ public:
 protected:
     QJsonObject Payload(const TLinkedComponent& item, bool whole) const override;
     bool PositionOf(const TLinkedComponent& item, TLatLng& position) const override;
+    void PutItems(QJsonObject& args, const std::vector<const TLinkedComponent*>& items) const override;
 };

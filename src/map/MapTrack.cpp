@@ -22,13 +22,14 @@ constexpr int PolylinePoints = 20;  // a drawn track's line is cut into polyline
 constexpr int RouteWaypoints = 8;
 constexpr int RouteWeight = 5;
 
-void SetTrackLook(TMarker* m, const UnicodeString& icon, bool clickable, bool draggable)
+// iconPath: a full path, as MapIconPath gives it.
+void SetTrackLook(TMarker* m, const UnicodeString& iconPath, bool clickable, bool draggable)
 {
     m->SetMarkerType(mtStandard);
     m->SetOptimized(true);
     m->SetOffsetX(18);
     m->SetOffsetY(18);
-    m->SetIcon(MapIconPath(icon));
+    m->SetIcon(iconPath);
     m->SetClickable(clickable);
     m->SetDraggable(draggable);
 }
@@ -105,6 +106,8 @@ UnicodeString TrackDotTitle(const TMoveItem& point)
 
 TFrTrack::TFrTrack(QObject* owner) : QObject(owner)
 {
+    // A day's track at one dot a minute is over a thousand markers that differ in place and title only.
+    TrackDots.Compact = true;
     BeginEndDots.OnDragEnd = [this](TGMMarker* s, const TLatLng& w, int i, TMarker* m, bool c) {
         TrackDotsDragEnd(s, w, i, m, c);
     };
@@ -260,7 +263,8 @@ void TMapTrack::AddEndMarker(TGMMarker* dots, bool isEnd, const TMoveItem& point
     const TDateTime local = UTCToLocal(point.Time);
     TMarker* m = dots->Add(point.X, point.Y, GetTrackEndTitle(isEnd, local));
     m->DateTimeMarker = local;
-    SetTrackLook(m, isEnd ? QStringLiteral("FinishMini") : QStringLiteral("StartMini"), false, true);
+    SetTrackLook(m, MapIconPath(isEnd ? QStringLiteral("FinishMini") : QStringLiteral("StartMini")), false,
+                 true);
 }
 
 void TMapTrack::DrawPolylineTrack(TFrTrack* track, const TMoveList& moves)
@@ -271,6 +275,9 @@ void TMapTrack::DrawPolylineTrack(TFrTrack* track, const TMoveList& moves)
     splash.SetProgress(0);
     TTrackProgress progress(splash, moves.size());
     const double minInterval = TrackMinInterval() / 1440.0;
+    // Looked up once: the program's folder is read from the system on every call.
+    const UnicodeString stopIcon = MapIconPath(QStringLiteral("IconPointStop"));
+    const UnicodeString pointIcon = MapIconPath(QStringLiteral("IconPoint"));
     {
         TAutoUpdateOn dotsBatch(track->TrackDots);
         TAutoUpdateOn lineBatch(track->Polyline);
@@ -295,8 +302,7 @@ void TMapTrack::DrawPolylineTrack(TFrTrack* track, const TMoveList& moves)
                 continue;
             TMarker* m = track->TrackDots.Add(p.X, p.Y, TrackDotTitle(p));
             m->DateTimeMarker = UTCToLocal(p.Time);
-            SetTrackLook(m, stop ? QStringLiteral("IconPointStop") : QStringLiteral("IconPoint"), true,
-                         false);
+            SetTrackLook(m, stop ? stopIcon : pointIcon, true, false);
             lastDot = stop ? p.EndTime : p.Time;
         }
     }

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
+#include <iterator>
 
 namespace {
 
@@ -114,6 +116,92 @@ TEST_F(MapTest, AutoUpdateOffHoldsChangesAndOnSendsThemAsOneCommand)
     markers.SetAutoUpdate(false);
     markers.SetAutoUpdate(true);
     EXPECT_TRUE(page.posted.empty());
+}
+
+// The items of a compact send, each as the object the page builds from the flat arrays.
+QJsonArray ExpandDots(const QJsonObject& args)
+{
+    const QJsonObject d = args["Dots"].toObject();
+    const QJsonArray looks = d["Looks"].toArray(), look = d["Look"].toArray(), keys = d["Keys"].toArray();
+    const QJsonArray coords = d["Coords"].toArray(), titles = d["Titles"].toArray();
+    EXPECT_EQ(look.size(), keys.size());
+    EXPECT_EQ(coords.size(), 2 * keys.size());
+    EXPECT_EQ(titles.size(), keys.size());
+    QJsonArray out;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        QJsonObject p = looks[look[i].toInt()].toObject();
+        p["Key"] = keys[i];
+        p["Lat"] = coords[2 * i];
+        p["Lng"] = coords[2 * i + 1];
+        p["Title"] = titles[i];
+        out.append(p);
+    }
+    return out;
+}
+
+// Whole and partial sends of a compact collection carry, item by item, what the plain form carries.
+TEST_F(MapTest, CompactSendsCarryEverySettingOfEveryItem)
+{
+    TGMMarker compact;
+    compact.Compact = true;
+    compact.SetMap(&map);
+    const std::function<void(TMarker*)> looks[] = {
+        [](TMarker*) {},
+        [](TMarker* m) { m->SetIcon(QStringLiteral("IconPointStop.PNG")); },
+        [](TMarker* m) { m->SetClickable(false); },
+        [](TMarker* m) { m->SetDraggable(true); },
+        [](TMarker* m) { m->SetZIndex(-3); },
+        [](TMarker* m) { m->SetVisible(false); },
+        [](TMarker* m) { m->SetOffsetY(7); },
+        [](TMarker* m) { m->SetMarkerType(mtColored); },
+        [](TMarker* m) { m->SetInfoWindow({QStringLiteral("<i>x</i>"), true, 90, {1, 2}, false}); },
+        [](TMarker* m) { m->SetAnimation({true, false}); },
+    };
+    for (TGMMarker* c : {&markers, &compact}) {
+        c->SetAutoUpdate(false);
+        c->Clear();
+        for (int i = 0; i < 25; ++i) {
+            TMarker* m = c->Add(55 + i / 1000.0, 37.123456789 + i, QStringLiteral("dot \"%1\"").arg(i));
+            m->SetIcon(QStringLiteral("IconPoint.PNG"));
+            looks[(i * 7) % std::size(looks)](m);
+        }
+    }
+    page.posted.clear();
+    markers.SetAutoUpdate(true);
+    compact.SetAutoUpdate(true);
+    ASSERT_EQ(page.Functions(), QStringList({"SyncObjects", "SyncObjects"}));
+    const auto sameItems = [&](const QJsonObject& plainArgs, const QJsonObject& compactArgs) {
+        const QJsonArray plain = plainArgs["Items"].toArray(), dots = ExpandDots(compactArgs);
+        EXPECT_TRUE(compactArgs["Items"].toArray().isEmpty());
+        ASSERT_EQ(dots.size(), plain.size());
+        for (qsizetype i = 0; i < plain.size(); ++i) {
+            QJsonObject a = plain[i].toObject(), b = dots[i].toObject();
+            const TMarker* own = static_cast<TMarker*>(compact.ItemByKey(quint64(b["Key"].toDouble())));
+            ASSERT_NE(own, nullptr);
+            EXPECT_EQ(own->Title(), b["Title"].toString());
+            a.remove(QStringLiteral("Key"));
+            b.remove(QStringLiteral("Key"));
+            EXPECT_EQ(a, b) << i;
+        }
+    };
+    sameItems(page.posted[0].Args.toObject(), page.posted[1].Args.toObject());
+    EXPECT_LE(page.posted[1].Args.toObject()["Dots"].toObject()["Looks"].toArray().size(),
+              qsizetype(std::size(looks)));
+
+    // Changes while off: only the changed items, in the same compact form; moves stay moves.
+    page.posted.clear();
+    for (TGMMarker* c : {&markers, &compact}) {
+        c->SetAutoUpdate(false);
+        c->Items(3)->SetTitle(QStringLiteral("renamed"));
+        c->Items(4)->SetPosition({1, 2});
+        c->Add(60, 30, QStringLiteral("new"))->SetDraggable(true);
+        c->SetAutoUpdate(true);
+    }
+    ASSERT_EQ(page.Functions(), QStringList({"UpdateObjects", "UpdateObjects"}));
+    const QJsonObject plain = page.posted[0].Args.toObject(), small = page.posted[1].Args.toObject();
+    EXPECT_EQ(plain["Items"].toArray().size(), 2);
+    sameItems(plain, small);
+    EXPECT_EQ(small["Moves"].toArray(), (QJsonArray{double(compact[4]->Key()), 1, 2}));
 }
 
 TEST_F(MapTest, AfterAPageReloadOrAClearTheWholeCollectionIsSent)

@@ -335,6 +335,75 @@ TEST_F(MapPageTest, WhatWasDrawnBeforeThePageWasReadyAppearsWhenItIs)
     EXPECT_LE(d.value("zoom").toInt(), 11);
 }
 
+// The compact form of a whole send, before the page is ready and as one update after it: every marker
+// shows where and as it should, hover shows its title and a click comes back to it.
+TEST_F(MapPageTest, CompactSendsShowEveryMarkerAsItsOwnAndKeepHoverAndClicks)
+{
+    markers.Compact = true;
+    const auto add = [&](double lat, double lng, const QString& title, const QString& icon) {
+        TMarker* m = markers.Add(lat, lng, title);
+        m->SetIcon(icon);
+        m->SetOffsetX(18);
+        m->SetOffsetY(18);
+        return m;
+    };
+    map.SetActive(true);
+    markers.SetAutoUpdate(false);
+    for (int i = 0; i < 40; ++i)
+        add(55.70 + i * 0.002, 37.50, QStringLiteral("early %1").arg(i),
+            i % 3 ? QStringLiteral("IconPoint.PNG") : QStringLiteral("IconPointStop.PNG"));
+    markers.SetAutoUpdate(true);
+    ASSERT_TRUE(WaitFor([&] { return map.PageLoaded(); }));
+    Sync();
+    markers.SetAutoUpdate(false);
+    TMarker* later = add(55.76, 37.64, QStringLiteral("later <b>"), QStringLiteral("IconPoint.PNG"));
+    TMarker* quiet = add(55.74, 37.60, QStringLiteral("quiet"), QStringLiteral("IconPoint.PNG"));
+    quiet->SetClickable(false);
+    TMarker* dragged = add(55.72, 37.66, QStringLiteral("dragged"), QStringLiteral("StartMini.PNG"));
+    dragged->SetDraggable(true);
+    markers[5]->SetTitle(QStringLiteral("renamed"));
+    markers[6]->SetPosition({55.80, 37.70});
+    markers.SetAutoUpdate(true);
+    Sync();
+    ASSERT_TRUE(WaitFor([&] {
+        return ByKey(Describe().value("markers").toList(), later->Key()).value("width") == 36;
+    }));
+    Sync(true);
+
+    const QVariantList shown = Describe().value("markers").toList();
+    ASSERT_EQ(shown.size(), markers.Count());
+    for (int i = 0; i < markers.Count(); ++i) {
+        const TMarker* m = markers[i];
+        const QVariantMap d = ByKey(shown, m->Key());
+        SCOPED_TRACE(m->Title().toStdString());
+        EXPECT_EQ(d.value("title").toString(), m->Title());
+        EXPECT_DOUBLE_EQ(d.value("lat").toDouble(), m->Position().Lat);
+        EXPECT_DOUBLE_EQ(d.value("lng").toDouble(), m->Position().Lng);
+        EXPECT_EQ(d.value("icon").toString(), MarkerIconUrl(m->Icon()));
+        EXPECT_EQ(d.value("canvas").toBool(), m != dragged);
+        EXPECT_TRUE(d.value("visible").toBool());
+    }
+
+    QWidget* input = view->focusProxy();
+    ASSERT_NE(input, nullptr);
+    QTest::mouseMove(input, MarkerPoint(later));
+    EXPECT_TRUE(WaitFor([&] {
+        return Eval(QStringLiteral("document.getElementById('map').title")).toString() == later->Title();
+    }));
+    std::vector<TMarker*> clicks;
+    markers.OnClick = [&](TGMMarker*, const TLatLng&, int, TMarker* m, bool) { clicks.push_back(m); };
+    std::vector<TLatLng> mapClicks;
+    map.OnClick = [&](TCustomGMMap*, const TLatLng& at) { mapClicks.push_back(at); };
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, MarkerPoint(quiet));
+    ASSERT_TRUE(WaitFor([&] { return mapClicks.size() == 1; }));
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, MarkerPoint(later));
+    ASSERT_TRUE(WaitFor([&] { return clicks.size() == 1; }));
+    EXPECT_EQ(clicks[0], later);
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, MarkerPoint(dragged));
+    ASSERT_TRUE(WaitFor([&] { return clicks.size() == 2; }));
+    EXPECT_EQ(clicks[1], dragged);
+}
+
 TEST_F(MapPageTest, DeletingInTheMiddleRemovesExactlyThatMarker)
 {
     Open();

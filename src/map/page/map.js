@@ -443,6 +443,24 @@ var MirvaleMap = (function () {
         polyline: function (p) { makePath("polyline", p, createPolyline); }
     };
 
+    // The items of a command: its objects, and those of the compact form of a marker collection
+    // (flat arrays of keys, coordinates and titles, each item's other settings in a table).
+    function itemsOf(a) {
+        var items = a.Items || [], d = a.Dots;
+        if (!d)
+            return items;
+        items = items.slice();
+        for (var i = 0; i < d.Keys.length; ++i) {
+            var p = Object.assign({}, d.Looks[d.Look[i]]);
+            p.Key = d.Keys[i];
+            p.Lat = d.Coords[2 * i];
+            p.Lng = d.Coords[2 * i + 1];
+            p.Title = d.Titles[i];
+            items.push(p);
+        }
+        return items;
+    }
+
     // ---- the page functions ------------------------------------------------------------------
 
     var commands = {
@@ -524,7 +542,7 @@ var MirvaleMap = (function () {
             var l = listOf(a.List, a.Kind);
             var keep = new Set();
             var make = makers[a.Kind];
-            a.Items.forEach(function (p) {
+            itemsOf(a).forEach(function (p) {
                 p.List = a.List;
                 keep.add(p.Key);
                 make(p);
@@ -549,7 +567,7 @@ var MirvaleMap = (function () {
                 }
             });
             var make = makers[a.Kind];
-            a.Items.forEach(function (p) {
+            itemsOf(a).forEach(function (p) {
                 p.List = a.List;
                 make(p);
             });
