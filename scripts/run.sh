@@ -3,6 +3,7 @@
 # data, logged in as the demo administrator: the login dialog is typed in from the demo users file.
 #   LOGIN=operator bash scripts/run.sh     another demo user (admin, operator, system)
 #   WORKSTATION=ARM2 bash scripts/run.sh   another demo workstation
+#   RUN_SECONDS=N bash scripts/run.sh      without a display: end after N s (0: run until Ctrl+C)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -31,10 +32,28 @@ run() {
     MIRVALE_CONFIG_DIR="$PWD/$CONFIG" MIRVALE_DEMO_LOGIN="$LOGIN" MIRVALE_DEMO_PASSWORD="$PASSWORD" \
         build/src/app/MirvaleAuto "$@"
 }
-if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "No display: the program runs under a private Xvfb; end it with Ctrl+C."
-    MIRVALE_CONFIG_DIR="$PWD/$CONFIG" MIRVALE_DEMO_LOGIN="$LOGIN" MIRVALE_DEMO_PASSWORD="$PASSWORD" \
-        bash tests/map/with-display.sh build/src/app/MirvaleAuto "$@"
-else
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     run "$@"
+    exit
 fi
+# Without a display nobody sees the window; without a terminal nobody can end it either, so such a run
+# (an install check, a script) is bounded: RUN_SECONDS, 60 by default, 0 for no bound.
+if [ -t 0 ]; then
+    RUN_SECONDS=${RUN_SECONDS:-0}
+else
+    RUN_SECONDS=${RUN_SECONDS:-60}
+fi
+export MIRVALE_CONFIG_DIR="$PWD/$CONFIG" MIRVALE_DEMO_LOGIN="$LOGIN" MIRVALE_DEMO_PASSWORD="$PASSWORD"
+if [ "$RUN_SECONDS" = 0 ]; then
+    echo "No display: the program runs under a private Xvfb; end it with Ctrl+C."
+    bash tests/map/with-display.sh build/src/app/MirvaleAuto "$@"
+    exit
+fi
+echo "No display and no terminal: the program runs under a private Xvfb for $RUN_SECONDS s."
+rc=0
+bash tests/map/with-display.sh timeout "$RUN_SECONDS" build/src/app/MirvaleAuto "$@" || rc=$?
+if [ "$rc" -eq 124 ]; then
+    echo "The program ran for $RUN_SECONDS s and was ended."
+    exit 0
+fi
+exit "$rc"
