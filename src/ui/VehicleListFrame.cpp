@@ -361,7 +361,7 @@ TFrVehicleList::TRowTexts TFrVehicleList::RowTexts(TVehicle* vehicle) const
     return t;
 }
 
-void TFrVehicleList::PutRow(TcxTreeListNode* node, int code, const TRowTexts& t)
+void TFrVehicleList::PutCells(TcxTreeListNode* node, int code, const TRowTexts& t)
 {
     node->SetValues(cxCode->Index(), code);
     node->SetValues(cxRegNum->Index(), t.RegNum);
@@ -370,6 +370,11 @@ void TFrVehicleList::PutRow(TcxTreeListNode* node, int code, const TRowTexts& t)
     if (!hideContract_)
         node->SetValues(cxContract->Index(), t.Contract);
     node->SetVisible(t.Visible);
+}
+
+void TFrVehicleList::PutRow(TcxTreeListNode* node, int code, const TRowTexts& t)
+{
+    PutCells(node, code, t);
     if (rows_.empty() || rows_.back().first < code) {
         rows_.emplace_back(code, node); // a load comes in code order
         return;
@@ -566,16 +571,20 @@ void TFrVehicleList::OnDataChange(TTblId tableId, TChangeItem item)
     if (!source_)
         return;
     // A vehicle the source table does not hold (the light table of another contract) gets no row.
-    if (!source_->GetRec(item.Code))
+    TRec* rec = source_->GetRec(item.Code);
+    if (!rec)
         return;
-    TVehicle* v = SourceRec(item.Code);
+    // The record found is used as it is: a packet's rows cost one table lookup each.
+    auto* v = dynamic_cast<TVehicle*>(rec);
+    if (!v)
+        v = SourceRec(item.Code); // fails as the table fails for a record of the wrong kind
     const TRowTexts t = RowTexts(v);
     if (TcxTreeListNode* n = FindRow(item.Code)) {
         if (!cellBatch_) {
             TlVehiclesList->BeginCellUpdate();
             cellBatch_ = true;
         }
-        PutRow(n, item.Code, t);
+        PutCells(n, item.Code, t);
     } else {
         PutRow(TlVehiclesList->Add(), item.Code, t);
     }

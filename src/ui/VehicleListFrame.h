@@ -105,6 +105,8 @@ protected:
 private:
     TRowTexts RowTexts(TVehicle* vehicle) const;
     void PutRow(TcxTreeListNode* node, int code, const TRowTexts& texts);
+    // The cells of a row the index already holds under its code.
+    void PutCells(TcxTreeListNode* node, int code, const TRowTexts& texts);
     TcxTreeListNode* FindRow(int code) const;
     TcxTreeListNode* FindRowSafe(int code) const;
     void DeleteRow(int code);
