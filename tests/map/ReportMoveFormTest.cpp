@@ -300,6 +300,11 @@ protected:
 
 TEST_F(ReportLoopbackTest, DemoDayReportWithTracksAndOBDValues)
 {
+    // The signature carries the current time: both texts are built on one pinned instant.
+    SetTestClock(EncodeDateTime(2024, 6, 1, 12, 0, 0));
+    struct TClockBack {
+        ~TClockBack() { ResetTestClock(); }
+    } clockBack;
     TFakeMapPage page;
     TFmReportMove form(nullptr, {41, 42, 43}, &page);
     ASSERT_TRUE(form.Ready);
