@@ -89,7 +89,12 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& i) const override
     {
-        return i.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        if (!i.isValid())
+            return Qt::NoItemFlags;
+        const Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        // Told of rows without children, the view skips asking for them row by row. In an update
+        // the node may be gone.
+        return list_->IsUpdating() || !node(i)->children_.empty() ? f : f | Qt::ItemNeverHasChildren;
     }
 
     static TcxTreeListNode* node(const QModelIndex& i)
@@ -337,7 +342,18 @@ struct TcxTreeListStore {
         return b < c.size() && c[b] ? &c[b][slot & Mask] : nullptr;
     }
 
+    // The cell of a slot, made with its block of cells when it does not exist yet.
     QVariant& CellFor(uint32_t slot, int column)
+    {
+        if (size_t(column) < cells.size()) {
+            std::vector<Cells>& c = cells[size_t(column)];
+            if (const size_t b = slot >> Bits; b < c.size() && c[b])
+                return c[b][slot & Mask];
+        }
+        return MakeCell(slot, column);
+    }
+
+    [[gnu::noinline]] QVariant& MakeCell(uint32_t slot, int column)
     {
         if (cells.size() <= size_t(column))
             cells.resize(size_t(column) + 1);
@@ -443,7 +459,8 @@ void TcxTreeListNode::SetValues(int column, const QVariant& v)
     if (column < 0 || slot_ == NoSlot)
         return;
     list_->store_->CellFor(slot_, column) = v;
-    CellChanged(column);
+    if (!list_->IsUpdating())
+        CellChanged(column);
 }
 
 void TcxTreeListNode::SetValues(int column, QVariant&& v)
@@ -451,14 +468,14 @@ void TcxTreeListNode::SetValues(int column, QVariant&& v)
     if (column < 0 || slot_ == NoSlot)
         return;
     list_->store_->CellFor(slot_, column) = std::move(v);
-    CellChanged(column);
+    if (!list_->IsUpdating())
+        CellChanged(column);
 }
 
+// Outside an update, whose reset shows every cell anew.
 void TcxTreeListNode::CellChanged(int column)
 {
     TcxTreeList* list = list_;
-    if (list->IsUpdating())
-        return; // the update's reset shows it
     if (list->cellLock_ > 0 && parent_ == &list->root_) {
         if (list->cellRows_.empty() || list->cellRows_.back() != this)
             list->cellRows_.push_back(this);
