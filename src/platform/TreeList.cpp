@@ -3,9 +3,11 @@
 #include "platform/Colors.h"
 #include "platform/Components.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <new>
@@ -29,7 +31,7 @@ void TcxStyle::SetFontHeight(int height)
 // ---------------------------------------------------------------------------------------------
 // Model: exposes the shown nodes of the list's own store.
 
-class TcxTreeListModel : public QAbstractItemModel {
+class TcxTreeListModel final : public QAbstractItemModel {
 public:
     explicit TcxTreeListModel(TcxTreeList* list) : QAbstractItemModel(list), list_(list) {}
 
@@ -40,7 +42,7 @@ public:
         if (list_->IsUpdating())
             return {};
         const TcxTreeListNode* p = parent.isValid() ? node(parent) : list_->Root();
-        if (!p || row < 0 || size_t(row) >= p->shown_.size() || column < 0 || column >= columnCount({}))
+        if (!p || row < 0 || size_t(row) >= p->shown_.size() || column < 0 || column >= list_->ColumnCount())
             return {};
         return createIndex(row, column, p->shown_[size_t(row)]);
     }
@@ -679,11 +681,44 @@ void TcxTreeList::EndCellUpdate()
               [](const TcxTreeListNode* a, const TcxTreeListNode* b) { return a->shownRow_ < b->shownRow_; });
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     const int last = int(columns_.size()) - 1;
+    TopRowsOnScreen(cellFirstShown_, cellLastShown_);
+    const QScopedValueRollback<bool> telling(cellTelling_, true);
     for (const TcxTreeListNode* n : rows) {
         const int r = n->shownRow_;
         if (r >= 0 && size_t(r) < root_.shown_.size() && root_.shown_[size_t(r)] == n)
             model_->dataChanged(model_->index(r, 0, QModelIndex()), model_->index(r, last, QModelIndex()));
     }
+}
+
+void TcxTreeList::TopRowsOnScreen(int& first, int& last) const
+{
+    first = 0;
+    last = int(root_.shown_.size()) - 1; // all of them, where the screen cannot tell
+    if (!isVisible()) {
+        last = -1;
+        return;
+    }
+    QModelIndex top = indexAt(QPoint(0, 0));
+    if (!top.isValid())
+        return;
+    QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    while (top.parent().isValid())
+        top = top.parent();
+    while (bottom.parent().isValid())
+        bottom = bottom.parent();
+    first = top.row();
+    if (bottom.isValid())
+        last = bottom.row();
+}
+
+void TcxTreeList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // The view finds every changed row among all rows to repaint it. A cell update of many rows
+    // repaints only those on screen: rows all have one height, and the list opens no editors.
+    if (cellTelling_ && topLeft.isValid() && !topLeft.parent().isValid() && topLeft.row() == bottomRight.row()
+        && (topLeft.row() < cellFirstShown_ || topLeft.row() > cellLastShown_) && !QAccessible::isActive())
+        return;
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void TcxTreeList::DeleteNodes(const std::function<bool(const TcxTreeListNode*)>& pick)

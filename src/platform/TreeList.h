@@ -226,6 +226,10 @@ signals:
     void SelectionChanged();
     void FocusedNodeChanged(TcxTreeListNode* node);
 
+protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+
 private:
     friend class TcxTreeListNode;
     friend class TcxTreeListColumn;
@@ -241,6 +245,7 @@ private:
     void OnViewSelection(const QItemSelection& sel, const QItemSelection& desel);
     void OnHeaderClicked(int logical);
     void SortChildren(TcxTreeListNode* n, const std::vector<TcxTreeListColumn*>& keys);
+    void TopRowsOnScreen(int& first, int& last) const;
 
     std::unique_ptr<TcxTreeListStore> store_; // the pool of nodes and the columns' cells
     TcxTreeListNode root_;
@@ -254,6 +259,9 @@ private:
     int cellLock_ = 0;
     std::vector<TcxTreeListNode*> cellRows_; // top-level rows changed during the cell update
     std::vector<TcxTreeListNode*> cellAppended_; // top-level rows appended during it, not yet shown
+    bool cellTelling_ = false; // the cell update's changes are being told to the view
+    int cellFirstShown_ = 0;   // top-level rows on screen meanwhile, when cellTelling_
+    int cellLastShown_ = -1;
     TcxTreeListNode* savedFocus_ = nullptr;
     QByteArray savedHeader_;
     bool syncing_ = false;
