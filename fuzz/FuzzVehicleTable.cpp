@@ -40,7 +40,8 @@ void CheckNoPassword(const TPrimaryTbl& tbl)
 
 // The same bytes read while they arrive, in steps of `step` bytes, then whole: the same records and the
 // same error as when they are read at once.
-template <class Tbl> void CheckPiecewise(const uint8_t* data, size_t size, const Tbl& once, const QString& error)
+template <class Tbl>
+void CheckPiecewise(const uint8_t* data, size_t size, const Tbl& once, const QString& error)
 {
     Tbl tbl;
     QString raised;
