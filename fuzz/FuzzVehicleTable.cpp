@@ -6,6 +6,7 @@
 #include "domain/Contract.h"
 #include "domain/Employee.h"
 #include "domain/Vehicle.h"
+#include "platform/DateTime.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -96,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The contracts' slave definitions belong to the vehicle table class: one lives throughout.
     static TTblVehicle* definitions = new TTblVehicle;
     (void)definitions;
+    // A new vehicle is registered "now": a clock that stands still gives two readings the same record.
+    static const bool pinned = (SetTestClock(45292.0), true);
+    (void)pinned;
     RoundTrip<TTblVehicle>(data, size);
     RoundTrip<TTblContract>(data, size);
     RoundTrip<TTblEmployee>(data, size);

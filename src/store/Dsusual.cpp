@@ -232,11 +232,17 @@ bool TTblBlockReader::Read(const char* begin, size_t size, bool whole,
         count_ = TBufCursor(begin, size).GetCount();
         pos_ = 4;
     }
+    // A record's key is read where its key entry stands, also in a record too short to hold one: then
+    // up to this many bytes beyond its end (a slave record's too) are read along with it.
+    constexpr size_t KeyReadAhead = 7;
     while (read_ < *count_) {
         TBufCursor cur(begin + pos_, size - pos_);
         // A record is read once it is all there; before that it waits for more bytes.
-        if (!whole && TStreamUtil::RecordExtent(cur) == 0)
-            return false;
+        if (!whole) {
+            const size_t extent = TStreamUtil::RecordExtent(cur);
+            if (extent == 0 || cur.Left() < extent + KeyReadAhead)
+                return false;
+        }
         ReadRecord(cur);
         ++read_;
         pos_ = size_t(cur.Ptr() - begin);

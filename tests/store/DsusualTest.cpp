@@ -484,11 +484,15 @@ TEST(TableBlock, ReadingWhileTheBlockArrivesEqualsReadingItWhole)
     const struct {
         const char* what;
         std::function<void(Bytes&)> spoil;
+        bool firstStays = true;
     } cases[] = {
         {"well formed", [](Bytes&) {}},
         {"second record of another table", [firstEnd](Bytes& b) { b[firstEnd] = 0x15; }},
         {"second record's key field of no known type", [firstEnd](Bytes& b) { b[firstEnd + 5] = 0x0C; }},
         {"one record more than there is", [](Bytes& b) { b[0] = 3; }},
+        // Its key is read from the bytes after it, where a key entry would stand.
+        {"first record without fields",
+         [firstEnd](Bytes& b) { b.erase(b.begin() + 7, b.begin() + long(firstEnd)); b[5] = b[6] = 0; }, false},
     };
     for (const auto& c : cases) {
         Bytes block = good;
@@ -505,13 +509,15 @@ TEST(TableBlock, ReadingWhileTheBlockArrivesEqualsReadingItWhole)
             for (size_t n = 0; n <= block.size() && !done; ++n) {
                 done = reader.Read(reinterpret_cast<const char*>(block.data()), n, false);
                 EXPECT_LE(reader.Consumed(), n) << c.what;
-                if (n >= firstEnd)
+                if (!c.firstStays)
+                    continue;
+                if (n >= firstEnd + 7)
                     EXPECT_GE(piecewise.Records.size(), 1u) << c.what << ": record 1 is all there at " << n;
                 else
                     EXPECT_EQ(piecewise.Records.size(), 0u) << c.what << " at " << n;
             }
             EXPECT_TRUE(reader.Read(reinterpret_cast<const char*>(block.data()), block.size(), true));
-            EXPECT_EQ(reader.Consumed(), good.size()) << c.what;
+            EXPECT_EQ(reader.Consumed(), block.size()) << c.what;
         } catch (const Exception& e) {
             error = e.Message().toStdString();
         }
