@@ -1,6 +1,6 @@
 // The contract wizard against the test server: the lock, the page checks and order, the save into
 // the contract object, and the lock given back on a cancel.
-#include "EditFixture.h"
+#include "support/EditFixture.h"
 
 #include "domain/Contract.h"
 #include "platform/Cp1251.h"
