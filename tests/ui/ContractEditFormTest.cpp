@@ -42,6 +42,7 @@ TEST_F(ContractWizardTest, NewContractPagesChecksAndSaveIntoTheObject)
     w->EdNumber->setEnabled(true);
     w->EdNumber->setText(QString());
     w->DtDeal->SetValue(EmptyDate);
+    EXPECT_EQ(w->DtDeal->Edit()->text(), QStringLiteral("Дата не выбрана"));
     w->BtNext->click();
     EXPECT_EQ(Notices().back().text,
               QStringLiteral("Нужно указать следующее:  номер договора,  дату начала договора"));
@@ -49,6 +50,7 @@ TEST_F(ContractWizardTest, NewContractPagesChecksAndSaveIntoTheObject)
     w->EdNumber->setText(QStringLiteral(" Н-77 "));
     w->DtDeal->SetEditValue(EncodeDate(2027, 3, 10));
     EXPECT_EQ(w->DtDateStart->Value(), EncodeDate(2027, 3, 11)) << "the start follows the deal date";
+    EXPECT_EQ(w->DtDateStart->Edit()->text(), QStringLiteral("11.03.2027")) << "a date, no time";
     w->BtNext->click();
     ASSERT_EQ(w->Page(), TFmContractEdit::pgCompany);
     EXPECT_EQ(w->NumberTag, 1);
