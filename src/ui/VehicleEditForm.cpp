@@ -41,8 +41,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr TFldId fName = 2002, fInfo = 2003, fSerial = 2005, fColor = 2011, fRegNumber = 2012,
-                 fVin = 2013;
+constexpr TFldId fName = 2002, fInfo = 2003, fSerial = 2005, fColor = 2011, fRegNumber = 2012, fVin = 2013;
 constexpr int kErrNotUnique = 33;
 constexpr int kVinLength = 17;
 constexpr int kCardHintPause = 30000;
@@ -403,7 +402,6 @@ void TFmVehicleEdit::SetMaxLengths()
     EdSerial->setMaxLength(t->GetFldStrSize(fSerial));
     CBColor->lineEdit()->setMaxLength(t->GetFldStrSize(fColor));
     EdVIN->setMaxLength(kVinLength);
-    EdNumber->setMaxLength(t->GetFldStrSize(fRegNumber));
     LimitMemo(MemInfo, t->GetFldStrSize(fInfo));
 }
 
