@@ -148,8 +148,12 @@ TFmVehicleEdit::TFmVehicleEdit(int code, QObject* owner)
                          QStringLiteral("Основная информация о транспортном средстве"), &body);
     auto* columns = new QHBoxLayout();
     body->addLayout(columns, 1);
+    columns->setContentsMargins(9, 9, 9, 9);
+    auto* left = new QVBoxLayout();
+    columns->addLayout(left, 3);
     auto* form = new QFormLayout();
-    columns->addLayout(form, 1);
+    left->addLayout(form);
+    left->addStretch(1);
     EdNumber = Edit(this, p, "EdNumber");
     SetHint(EdNumber, QStringLiteral("Номер должен содержать только разрешенные буквы (А, В, Е, К, М, Н, О, "
                                      "Р, С, Т, У, Х) и цифры (0-9)"));
@@ -160,6 +164,8 @@ TFmVehicleEdit::TFmVehicleEdit(int code, QObject* owner)
     CBModel = ObjectCombo(this, p, "CBModel");
     LbCategory = CreateControl<QLabel>(this, p, QStringLiteral("LbCategory"));
     LbCategory->setTextFormat(Qt::PlainText);
+    LbCategory->setWordWrap(true);
+    LbCategory->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     EdName = Edit(this, p, "EdName");
     MemInfo = CreateControl<QPlainTextEdit>(this, p, QStringLiteral("MemInfo"));
     MemInfo->setMaximumHeight(70);
@@ -175,7 +181,7 @@ TFmVehicleEdit::TFmVehicleEdit(int code, QObject* owner)
     form->addRow(QStringLiteral("Описание:"), MemInfo);
     form->addRow(QStringLiteral("Цвет:"), CBColor);
     auto* right = new QVBoxLayout();
-    columns->addLayout(right, 1);
+    columns->addLayout(right, 2);
     GBContract = CreateControl<QGroupBox>(this, p, QStringLiteral("GBContract"));
     GBContract->setTitle(QStringLiteral("Договор"));
     auto* contractBox = new QVBoxLayout(GBContract);
@@ -186,7 +192,8 @@ TFmVehicleEdit::TFmVehicleEdit(int code, QObject* owner)
     contractBox->addWidget(ContractInfo);
     right->addWidget(GBContract);
     AddressInfo = new TFrAddressInfo(this, p, QStringLiteral("AddressInfo"));
-    AddressInfo->setMinimumHeight(140);
+    AddressInfo->setMinimumSize(280, 160);
+    GBContract->setMinimumWidth(280);
     right->addWidget(AddressInfo, 1);
 
     // 2 - the monitoring device.

@@ -162,6 +162,7 @@ TEST_F(VehicleCardTest, NewVehicleDefaultsAndTheValidationOfASaveAtOnce)
     EXPECT_TRUE(card->AddressInfo->CBNoAddr->isChecked());
     EXPECT_EQ(HintHidePause(), 30000);
     EXPECT_FALSE(card->Changed);
+    Render(card.get(), "vehicle-card-new");
 
     server_->ClearReceivedFrames();
     card->BtAddClick();
@@ -250,6 +251,13 @@ TEST_F(VehicleCardTest, ExistingVehicleLoadsAndAnUnchangedSaveSendsTheWorkstatio
 
     card->CBAnswer->SelectObject(kAdmin);
     EXPECT_FALSE(card->Changed);
+    const char* const shots[] = {"vehicle-card-1", "vehicle-card-2", "vehicle-card-3", "vehicle-card-4"};
+    for (int page = TFmVehicleEdit::pgMain; page <= TFmVehicleEdit::pgSystem; ++page) {
+        card->PCMain->setCurrentIndex(page);
+        ASSERT_EQ(card->Page(), page) << "every page of a complete vehicle may be left";
+        Render(card.get(), shots[page]);
+    }
+    EXPECT_TRUE(Notices().empty());
     server_->ClearReceivedFrames();
     card->BtAddClick();
     ASSERT_TRUE(HandledErrors().empty()) << HandledErrors().front().toStdString();
