@@ -422,6 +422,41 @@ TEST_F(VehicleCardTest, FailedVehicleUpdateThenASecondSaveDoesNotResendTheContra
     EXPECT_EQ(Stored(card->Code)->CODE_CONTRACT, contract);
 }
 
+TEST_F(VehicleCardTest, RefusedContractKeepsThePendingContractAndSendsNoVehicle)
+{
+    Connect();
+    auto card = std::make_unique<TFmVehicleEdit>(0);
+    ASSERT_TRUE(card->Ready);
+    FillNewVehicle(card.get());
+    const int contract = NewContractInWizard(card.get(), QStringLiteral("ЯР-2027/400"));
+    const int vehicle = card->Code;
+
+    // The number was taken meanwhile: the server's text, nothing saved.
+    ClearRecorded();
+    server_->AddFault(TsParseFault("error,req=37,times=1,code=33,text=Номер занят"));
+    card->BtAddClick();
+    ASSERT_FALSE(Notices().empty());
+    EXPECT_TRUE(Notices().back().text.contains(QStringLiteral("Номер занят")));
+    EXPECT_EQ(Notices().back().icon, IDI_HAND);
+    EXPECT_TRUE(HandledErrors().empty());
+    EXPECT_EQ(SentCodes(), std::vector<int>{37});
+
+    // The contract update refused: an error, and the vehicle is not sent.
+    ClearRecorded();
+    server_->AddFault(TsParseFault("error,req=33,times=1,code=5,text=Нет прав"));
+    card->BtAddClick();
+    EXPECT_EQ(HandledErrors(), std::vector<QString>{QStringLiteral("Нет прав")});
+    EXPECT_EQ(SentCodes(), (std::vector<int>{37, 33}));
+    EXPECT_EQ(Updates(kVehicleTable).size(), 0u);
+    ASSERT_NE(card->ContractInfo->PendingContract, nullptr) << "kept with its lock";
+    EXPECT_TRUE(card->ContractInfo->PendingIsNew);
+
+    ClearRecorded();
+    card.reset();
+    EXPECT_EQ(Sent(22), (std::vector<TBytes>{Cat({Hex("14"), Le32(vehicle), Hex("01")}),
+                                             Cat({Hex("16"), Le32(contract), Hex("01")})}));
+}
+
 TEST_F(VehicleCardTest, CancelAfterAWizardRunAsksAndGivesBackBothLocks)
 {
     Connect();
