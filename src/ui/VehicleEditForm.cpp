@@ -83,7 +83,8 @@ QWidget* AddPage(TForm* owner, TPageControl* pc, const char* name, const QString
     auto* page = CreateControl<QWidget>(owner, pc, QString::fromLatin1(name));
     *body = new QVBoxLayout(page);
     (*body)->setContentsMargins(0, 0, 0, 0);
-    (*body)->addWidget(MakeHeaderPanel(owner, page, QStringLiteral("Pn") + QString::fromLatin1(name), header));
+    const QString panel = QStringLiteral("Pn") + QString::fromLatin1(name);
+    (*body)->addWidget(MakeHeaderPanel(owner, page, panel, header));
     pc->addTab(page, caption);
     return page;
 }
@@ -103,10 +104,12 @@ bool AddressesDiffer(const TTblAddress* edited, const TTblAddress* stored)
         return !edited->Records.empty();
     if (edited->Records.size() != stored->Records.size())
         return true;
-    for (auto e = edited->Records.begin(), s = stored->Records.begin(); e != edited->Records.end(); ++e, ++s) {
+    auto s = stored->Records.begin();
+    for (auto e = edited->Records.begin(); e != edited->Records.end(); ++e, ++s) {
         if (e->first != s->first)
             return true;
-        if (!SameAddress(static_cast<const TAddressRec*>(e->second), static_cast<const TAddressRec*>(s->second)))
+        const auto* a = static_cast<const TAddressRec*>(e->second);
+        if (!SameAddress(a, static_cast<const TAddressRec*>(s->second)))
             return true;
     }
     return false;
@@ -217,8 +220,8 @@ TFmVehicleEdit::TFmVehicleEdit(int code, QObject* owner)
     body->addWidget(PeopleList, 1);
 
     // 4 - the responsible employee and the workstations.
-    p = AddPage(this, PCMain, "TSSystem", QStringLiteral("4 - Система"), QStringLiteral("Системные параметры"),
-                &body);
+    p = AddPage(this, PCMain, "TSSystem", QStringLiteral("4 - Система"),
+                QStringLiteral("Системные параметры"), &body);
     auto* gbAnswer = CreateControl<QGroupBox>(this, p, QStringLiteral("GBAnswer"));
     gbAnswer->setTitle(QStringLiteral("Ответственный за ТС сотрудник"));
     auto* answerBox = new QVBoxLayout(gbAnswer);
@@ -346,7 +349,8 @@ void TFmVehicleEdit::FillLists()
     SetSortedItems(CBColor, {QStringLiteral("Белый"), QStringLiteral("Голубой"), QStringLiteral("Желтый"),
                              QStringLiteral("Зеленый"), QStringLiteral("Красный"), QStringLiteral("Металлик"),
                              QStringLiteral("Морской волны"), QStringLiteral("Оранжевый"),
-                             QStringLiteral("Салатовый"), QStringLiteral("Серебристый"), QStringLiteral("Серый"),
+                             QStringLiteral("Салатовый"), QStringLiteral("Серебристый"),
+                             QStringLiteral("Серый"),
                              QStringLiteral("Синий"), QStringLiteral("Сиреневый"),
                              QStringLiteral("Фиолетовый"), QStringLiteral("Черный")});
     CBColor->setEditText(QString());
@@ -636,6 +640,10 @@ void TFmVehicleEdit::BtAddClick()
             mask |= kAddressBit;
         }
 
+        // What a refused update carried must travel with the next one: the local table holds it already,
+        // so no difference shows any more.
+        mask |= unsentBits_;
+
         auto* client = dynamic_cast<IClient*>(vehicles);
         TRec* rec = client ? client->GetClientRec(Code, IsNew) : nullptr;
         auto* stored = dynamic_cast<TVehicle*>(rec);
@@ -644,8 +652,10 @@ void TFmVehicleEdit::BtAddClick()
                             + QString::number(Code));
         stored->CopyFrom(*v);
         const TSockResult r = TCRequest::RequestUpdateRecord(vehicles, Code, mask);
-        if (!r.IsOK())
+        if (!r.IsOK()) {
+            unsentBits_ = mask;
             throw Exception(r.GetText());
+        }
         LockHeld = false;
         TChangeItem item{Code, mask};
         TCViewer::NotifyViewers(TGenericData::TblVehicle->GetID(), &item);
@@ -675,7 +685,8 @@ bool TFmVehicleEdit::SavePendingContract()
     auto* client = dynamic_cast<IClient*>(contracts);
     auto* stored = dynamic_cast<TContract*>(client ? client->GetClientRec(code, isNew) : nullptr);
     if (!stored)
-        throw Exception(QStringLiteral("Запись не существует и её не удалось создать ") + QString::number(code));
+        throw Exception(QStringLiteral("Запись не существует и её не удалось создать ")
+                        + QString::number(code));
     stored->CopyFrom(pending);
     const TSockResult r = TCRequest::RequestUpdateRecord(contracts, code, kContractFullUpdate
                                                                              | (isNew ? kNewRecord : 0));

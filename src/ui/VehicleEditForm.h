@@ -94,6 +94,7 @@ private:
     void CBAnyCompClick();
 
     bool pauseSet_ = false;
+    int unsentBits_ = 0; // the change bits of a vehicle update the server refused
     bool loading_ = false;
 };
 

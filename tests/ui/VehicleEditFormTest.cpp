@@ -70,7 +70,10 @@ protected:
         TCViewer::RegisterViewer(tiVehicle, &Views, foAll, 0);
         TCViewer::RegisterViewer(tiContract, &Views, foAll, 0);
     }
-    static TVehicle* Stored(int code) { return static_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(code)); }
+    static TVehicle* Stored(int code)
+    {
+        return static_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(code));
+    }
 
     // Keys typed one by one, as the keyboard sends them.
     static void Type(QLineEdit* edit, const QString& text)
@@ -183,8 +186,8 @@ TEST_F(VehicleCardTest, NewVehicleDefaultsAndTheValidationOfASaveAtOnce)
     card->CBAnswer->setCurrentIndex(-1);
     card->CBAnyComp->setChecked(false);
     EXPECT_FALSE(card->CLBComps->isHidden());
-    EXPECT_TRUE(card->CheckPage(true).endsWith(
-        QStringLiteral(", хотя бы одного водителя, ответственный сотрудник, хотя бы один следящий компьютер")));
+    EXPECT_TRUE(card->CheckPage(true).endsWith(QStringLiteral(
+        ", хотя бы одного водителя, ответственный сотрудник, хотя бы один следящий компьютер")));
     EXPECT_FALSE(card->Changed) << "the workstation box and the employee are no edits";
 
     const int key = card->Code;
@@ -508,7 +511,7 @@ TEST_F(VehicleCardTest, RowsThatArriveWhileTheCardIsOpenSurviveTheSave)
     EXPECT_GT(Stored(kTaxi)->MOVE->GetCount(), 0u) << "and so do the moves";
 }
 
-TEST_F(VehicleCardTest, AnAddressAddedForAPersonTravelsWithTheAddressBlock)
+TEST_F(VehicleCardTest, AnAddressAddedForAPersonTravelsWithTheAddressBlockAlsoAfterARefusal)
 {
     Connect();
     Watch();
@@ -528,6 +531,12 @@ TEST_F(VehicleCardTest, AnAddressAddedForAPersonTravelsWithTheAddressBlock)
     const int32_t ownAddress = v->CODE_ADDRESS;
     card.CBAnswer->SelectObject(kAdmin);
 
+    // A refused update first: the local table then holds the addresses, and the next save still
+    // carries them.
+    server_->AddFault(TsParseFault("error,req=33,times=1,code=5,text=Нет прав"));
+    card.BtAddClick();
+    ASSERT_EQ(HandledErrors().size(), 1u);
+    ClearRecorded();
     card.BtAddClick();
     ASSERT_TRUE(HandledErrors().empty()) << HandledErrors().front().toStdString();
     ASSERT_EQ(card.ModalResult(), mrOk);
