@@ -644,6 +644,7 @@ void TFmVehicleEdit::BtAddClick()
         // so no difference shows any more.
         mask |= unsentBits_;
 
+        KeepStoredVehicle();
         auto* client = dynamic_cast<IClient*>(vehicles);
         TRec* rec = client ? client->GetClientRec(Code, IsNew) : nullptr;
         auto* stored = dynamic_cast<TVehicle*>(rec);
@@ -657,6 +658,8 @@ void TFmVehicleEdit::BtAddClick()
             throw Exception(r.GetText());
         }
         LockHeld = false;
+        vehicleBefore_.reset();
+        vehicleCreated_ = false;
         TChangeItem item{Code, mask};
         TCViewer::NotifyViewers(TGenericData::TblVehicle->GetID(), &item);
         SetModalResult(mrOk);
@@ -682,6 +685,13 @@ bool TFmVehicleEdit::SavePendingContract()
             throw Exception(r.GetText());
         }
     }
+    if (!contractBefore_ && !contractCreated_) {
+        if (TContract* before = dynamic_cast<TContract*>(contracts->GetRec(code))) {
+            contractBefore_ = std::make_unique<TContract>();
+            contractBefore_->CopyFrom(before);
+        } else
+            contractCreated_ = true;
+    }
     auto* client = dynamic_cast<IClient*>(contracts);
     auto* stored = dynamic_cast<TContract*>(client ? client->GetClientRec(code, isNew) : nullptr);
     if (!stored)
@@ -692,6 +702,8 @@ bool TFmVehicleEdit::SavePendingContract()
                                                                              | (isNew ? kNewRecord : 0));
     if (!r.IsOK())
         throw Exception(r.GetText());
+    contractBefore_.reset();
+    contractCreated_ = false;
     ContractInfo->FreeNewContract();
     // The frame now names the saved contract, so a later save never sends it again as new.
     ContractInfo->SetContractCode(code);
@@ -702,6 +714,37 @@ bool TFmVehicleEdit::SavePendingContract()
 }
 
 // ---- leaving ----
+
+void TFmVehicleEdit::KeepStoredVehicle()
+{
+    if (vehicleBefore_ || vehicleCreated_)
+        return; // the state before the first try is kept
+    if (auto* stored = dynamic_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(Code))) {
+        vehicleBefore_ = std::make_unique<TVehicle>();
+        vehicleBefore_->CopyFrom(*stored);
+    } else
+        vehicleCreated_ = true;
+}
+
+void TFmVehicleEdit::RestoreRefused()
+{
+    // A save the server refused wrote the local records already; once the card is left they show
+    // again what the server holds.
+    if (vehicleCreated_)
+        TGenericData::TblVehicle->DeleteLocalVehicle(Code);
+    else if (vehicleBefore_)
+        if (auto* stored = dynamic_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(Code)))
+            stored->CopyFrom(*vehicleBefore_);
+    if (ContractInfo->PendingContract) {
+        const int32_t code = ContractInfo->PendingContract->Code;
+        TTblContract* contracts = TGenericData::TblContract;
+        if (contractCreated_)
+            contracts->EraseRec(code);
+        else if (contractBefore_)
+            if (TContract* stored = dynamic_cast<TContract*>(contracts->GetRec(code)))
+                stored->CopyFrom(contractBefore_.get());
+    }
+}
 
 bool TFmVehicleEdit::FormCloseQuery(int modalResult)
 {
@@ -718,6 +761,11 @@ void TFmVehicleEdit::FormDestroy()
     try {
         if (LockHeld)
             TCRequest::RequestCancelLockRecord(TGenericData::TblVehicle, Code, IsNew);
+    } catch (...) {
+        SaveExceptionPtr(std::current_exception());
+    }
+    try {
+        RestoreRefused();
     } catch (...) {
         SaveExceptionPtr(std::current_exception());
     }

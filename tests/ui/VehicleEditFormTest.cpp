@@ -454,10 +454,43 @@ TEST_F(VehicleCardTest, RefusedContractKeepsThePendingContractAndSendsNoVehicle)
     ASSERT_NE(card->ContractInfo->PendingContract, nullptr) << "kept with its lock";
     EXPECT_TRUE(card->ContractInfo->PendingIsNew);
 
+    EXPECT_NE(TGenericData::TblContract->GetRec(contract), nullptr) << "written before the refusal";
+
     ClearRecorded();
     card.reset();
     EXPECT_EQ(Sent(22), (std::vector<TBytes>{Cat({Hex("14"), Le32(vehicle), Hex("01")}),
                                              Cat({Hex("16"), Le32(contract), Hex("01")})}));
+    EXPECT_EQ(TGenericData::TblContract->GetRec(contract), nullptr) << "the server never had it";
+    EXPECT_EQ(Stored(vehicle), nullptr);
+}
+
+TEST_F(VehicleCardTest, LeavingAfterARefusedUpdateGivesTheLocalTableBackWhatTheServerHolds)
+{
+    Connect();
+    for (int code : {kTaxi, 0}) {
+        SCOPED_TRACE(code);
+        auto card = std::make_unique<TFmVehicleEdit>(code);
+        ASSERT_TRUE(card->Ready);
+        if (code == 0) {
+            FillNewVehicle(card.get());
+            card->CBNoContract->setChecked(true);
+        }
+        card->CBAnswer->SelectObject(kAdmin);
+        card->EdName->setText(QStringLiteral("Переименован"));
+        const int vehicle = card->Code;
+        ClearRecorded();
+        server_->AddFault(TsParseFault("error,req=33,times=1,code=5,text=Нет прав"));
+        card->BtAddClick();
+        ASSERT_EQ(HandledErrors(), std::vector<QString>{QStringLiteral("Нет прав")});
+        ASSERT_NE(Stored(vehicle), nullptr);
+        EXPECT_EQ(Stored(vehicle)->NAME, ToCp1251(QStringLiteral("Переименован")))
+            << "the local table holds the new values while the card is open";
+        card.reset();
+        if (code == 0)
+            EXPECT_EQ(Stored(vehicle), nullptr);
+        else
+            EXPECT_EQ(Stored(vehicle)->NAME, ToCp1251(QStringLiteral("Такси 12")));
+    }
 }
 
 TEST_F(VehicleCardTest, CancelAfterAWizardRunAsksAndGivesBackBothLocks)
