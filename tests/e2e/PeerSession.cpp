@@ -11,6 +11,7 @@
 //   vehicle CODE     the stored vehicle: found, name, contract, address, people, events, moves
 //   contract CODE    the stored contract: found, number, company, phone, address, people
 //   errors           every exception handed on so far
+//   shot PATH        the list and the pane as PNG, for a look at them
 //   quit
 // The password comes from MIRVALE_PEER_PASSWORD; --clock pins the clock (UTC, days since 1899-12-30).
 #include "common/FormatREditClass.h"
@@ -132,8 +133,9 @@ public:
         host_.reset();
     }
 
-    QJsonValue Run(const QString& verb, int code)
+    QJsonValue Run(const QString& verb, const QString& argument)
     {
+        const int code = argument.toInt();
         if (verb == QLatin1String("sync")) {
             TCData::TakeChanges();
             QApplication::processEvents();
@@ -153,6 +155,8 @@ public:
             return Contract(code);
         if (verb == QLatin1String("errors"))
             return QJsonArray::fromStringList(HandedOn());
+        if (verb == QLatin1String("shot"))
+            return host_->grab().save(argument);
         return QJsonObject{{QStringLiteral("error"), QStringLiteral("unknown command ") + verb}};
     }
 
@@ -316,7 +320,7 @@ int main(int argc, char** argv)
             if (words[0] == QLatin1String("quit"))
                 break;
             try {
-                Answer(peer->Run(words[0], words.size() > 1 ? words[1].toInt() : 0));
+                Answer(peer->Run(words[0], words.size() > 1 ? words[1] : QString()));
             } catch (const Exception& e) {
                 Answer(QJsonObject{{QStringLiteral("error"), e.Message()}});
             }

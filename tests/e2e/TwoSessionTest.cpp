@@ -315,6 +315,7 @@ TEST_F(TwoSessionTest, ANewVehicleWithANewContractGoesOutContractFirstAndTheOthe
     const QString cardText = peer_.Ask(QStringLiteral("card")).toString();
     EXPECT_TRUE(cardText.contains(QStringLiteral("Северный путь"))) << cardText.toStdString();
     EXPECT_TRUE(cardText.contains(QStringLiteral("Сидоров"))) << cardText.toStdString();
+    EXPECT_EQ(peer_.Ask(QStringLiteral("shot TwoSessionsPeer.png")), QJsonValue(true));
     const QJsonValue none = peer_.Ask(QStringLiteral("map ") + number);
     EXPECT_FALSE(none[QStringLiteral("visible")].toBool()) << "no position yet";
     Command("move " + std::to_string(code) + " 57.6500 39.8700 15");
