@@ -372,6 +372,50 @@ TEST_F(TwoSessionTest, AContractChangedFromACardShowsInTheOtherSessionsCard)
     ExpectPeerClean();
 }
 
+TEST_F(TwoSessionTest, APersonsNewAddressTravelsWithTheVehicleAlthoughItsOwnAddressStays)
+{
+    Connect();
+    StartPeer();
+    auto card = std::make_unique<TFmVehicleEdit>(42);
+    ASSERT_TRUE(card->Ready);
+    WhenShown<TFmPeopleEdit>([](TFmPeopleEdit* d) {
+        d->EdSurname->setText(QStringLiteral("Кравцов"));
+        d->EdName->setText(QStringLiteral("Игорь"));
+        d->EdMobilePhone->setText(QStringLiteral("+7 920 444-55-66"));
+        d->CLBStatus->SetChecked(1, true);
+        AddAddress(d->Address, "44");
+        d->BtSaveClick();
+    });
+    card->PeopleList->ActionList->Execute(card->PeopleList->ActAdd);
+    ASSERT_TRUE(HandledErrors().empty()) << HandledErrors().front().toStdString();
+    ASSERT_FALSE(card->AddressInfo->Modified) << "the card's own address is untouched";
+    ASSERT_TRUE(card->CBAnswer->SelectObject(12));
+    server_->ClearReceivedFrames();
+    card->BtAddClick();
+    ASSERT_EQ(card->ModalResult(), int(mrOk)) << (Notices().empty() ? "" : Notices().back().text.toStdString());
+    card.reset();
+    ASSERT_EQ(Updates(20).size(), 1u);
+    const TBytes v = Updates(20)[0];
+    EXPECT_TRUE(Holds(v, Cat({Le16(2052), {9}, Le32(2), {31}}))) << "both addresses, the person's new one";
+    EXPECT_TRUE(Holds(v, Cat({Le16(2054), {9}, Le32(3), {30}}))) << "driver, owner and the new driver";
+
+    // ARM2: the new person points to an address it holds.
+    const QJsonValue after = peer_.Until(QStringLiteral("vehicle 42"), [](const QJsonValue& x) {
+        return Names(x[QStringLiteral("people")]).contains(QStringLiteral("Кравцов Игорь"));
+    });
+    int personAddress = 0;
+    for (const QJsonValue& p : after[QStringLiteral("people")].toArray())
+        if (p[QStringLiteral("name")].toString() == QStringLiteral("Кравцов Игорь"))
+            personAddress = p[QStringLiteral("address")].toInt();
+    ASSERT_NE(personAddress, 0);
+    QStringList houses;
+    for (const QJsonValue& a : after[QStringLiteral("addresses")].toArray())
+        if (a[QStringLiteral("code")].toInt() == personAddress)
+            houses << a[QStringLiteral("house")].toString();
+    EXPECT_EQ(houses, QStringList{QStringLiteral("44")});
+    ExpectPeerClean();
+}
+
 TEST_F(TwoSessionTest, AfterAFailedVehicleUpdateTheNextSaveSendsTheContractNoMore)
 {
     Connect();
