@@ -234,7 +234,7 @@ TEST_F(ContractWizardTest, ThePhoneIsCheckedAgainAtTheSave)
             ASSERT_TRUE(w.Ready);
             ToLastPage(&w);
             ASSERT_EQ(w.Page(), TFmContractEdit::pgInfo);
-            // Typed after page 2 had passed it, as a dialog could leave it.
+            // Changed after page 2 had checked it: the save checks it again.
             w.EdPhone->setText(QString::fromUtf8(c.typed));
             w.BtAdd->click();
             if (*c.stored) {
@@ -254,6 +254,36 @@ TEST_F(ContractWizardTest, ThePhoneIsCheckedAgainAtTheSave)
         if (!*c.stored)
             EXPECT_EQ(Sent(22), std::vector<TBytes>{Cat({{22}, Le32(2)})}) << "the lock given back, not new";
     }
+}
+
+TEST_F(ContractWizardTest, ExistingIndividualsContractKeepsItsSignerAndItsFields)
+{
+    Connect();
+    // Contract 2 as an individual's: no company name.
+    ASSERT_EQ(server_->Command("set 22 2 2202 ").substr(0, 2), "OK");
+    ASSERT_TRUE(ApplyUntil([] { return TGenericData::TblContract->GetRecSafe(2)->COMPANY_NAME.empty(); }));
+    auto contract = CopyOf(2);
+    auto w = std::make_unique<TFmContractEdit>(contract.get(), false);
+    ASSERT_TRUE(w->Ready);
+    EXPECT_TRUE(w->CBFL->isChecked());
+    EXPECT_FALSE(w->CBUL->isEnabled());
+    EXPECT_EQ(w->FrPeople->EdSurname->text(), QStringLiteral("Смирнова")) << "the stored signer";
+    w->BtNext->click();
+    ASSERT_EQ(w->Page(), TFmContractEdit::pgPeople);
+    EXPECT_EQ(w->PnPeople->text(), QStringLiteral("Доверенные лица"));
+    w->BtNext->click();
+    ASSERT_EQ(w->Page(), TFmContractEdit::pgFinance);
+    EXPECT_TRUE(Notices().empty()) << "the signer is there";
+    for (int i = 0; i < 3; ++i)
+        w->BtNext->click();
+    w->BtAdd->click();
+    EXPECT_EQ(w->ModalResult(), int(mrOk));
+    w.reset();
+    EXPECT_TRUE(contract->COMPANY_NAME.empty());
+    EXPECT_EQ(contract->PHONE, "74852720015") << "an individual's save leaves the company fields";
+    EXPECT_EQ(contract->INN, "7606054321");
+    EXPECT_EQ(contract->GetTblPeople()->Records.size(), 1u) << "no second signer";
+    EXPECT_TRUE(HandledErrors().empty());
 }
 
 } // namespace
