@@ -174,6 +174,12 @@ protected:
         card->PeopleList->ActionList->Execute(card->PeopleList->ActAdd);
         ASSERT_TRUE(HandledErrors().empty()) << HandledErrors().front().toStdString();
     }
+    // What the card last showed or handed on, for a failed expectation.
+    std::string Shown() const
+    {
+        return (Notices().empty() ? std::string() : Notices().back().text.toStdString()) + " "
+               + (HandledErrors().empty() ? std::string() : HandledErrors().back().toStdString());
+    }
     // The request bodies of updates of one table, in the order sent.
     std::vector<TBytes> Updates(uint8_t table) const
     {
@@ -249,7 +255,7 @@ TEST_F(TwoSessionTest, ANewVehicleWithANewContractGoesOutContractFirstAndTheOthe
 
     server_->ClearReceivedFrames();
     card->BtAddClick();
-    ASSERT_EQ(card->ModalResult(), int(mrOk)) << (Notices().empty() ? "" : Notices().back().text.toStdString());
+    ASSERT_EQ(card->ModalResult(), int(mrOk)) << Shown();
     card.reset();
     ASSERT_TRUE(HandledErrors().empty()) << HandledErrors().front().toStdString();
     // The number checked, the contract, then the vehicle; both locks consumed by the updates.
@@ -259,7 +265,8 @@ TEST_F(TwoSessionTest, ANewVehicleWithANewContractGoesOutContractFirstAndTheOthe
     const TBytes& v = updates[1];
     ASSERT_GT(c.size(), 12u);
     // The contract, new (4095 | 0x1000): all 19 fields, both slave tables holding a row, the key first.
-    EXPECT_EQ(TBytes(c.begin(), c.begin() + 12), Cat({{22, 1, 22}, Le16(19), Le16(2200), {1}, Le32(contract)}));
+    EXPECT_EQ(TBytes(c.begin(), c.begin() + 12),
+              Cat({{22, 1, 22}, Le16(19), Le16(2200), {1}, Le32(contract)}));
     EXPECT_TRUE(Holds(c, StringField(2214, "ЯР-2025/020")));
     EXPECT_TRUE(Holds(c, StringField(2202, "ООО «Северный путь»")));
     EXPECT_TRUE(Holds(c, StringField(2203, "4852334455"))) << "the stored form of the phone";
@@ -294,7 +301,8 @@ TEST_F(TwoSessionTest, ANewVehicleWithANewContractGoesOutContractFirstAndTheOthe
     EXPECT_EQ(stored[QStringLiteral("contract")].toInt(), contract);
     EXPECT_EQ(Names(stored[QStringLiteral("people")]), QStringList{QStringLiteral("Сидоров Павел")});
     ASSERT_EQ(stored[QStringLiteral("addresses")].toArray().size(), 1);
-    EXPECT_EQ(stored[QStringLiteral("addresses")][0][QStringLiteral("house")].toString(), QStringLiteral("30"));
+    EXPECT_EQ(stored[QStringLiteral("addresses")][0][QStringLiteral("house")].toString(),
+              QStringLiteral("30"));
     EXPECT_EQ(stored[QStringLiteral("address")].toInt(),
               stored[QStringLiteral("addresses")][0][QStringLiteral("code")].toInt());
     EXPECT_TRUE(stored[QStringLiteral("computers")].toArray().isEmpty());
@@ -353,7 +361,7 @@ TEST_F(TwoSessionTest, AContractChangedFromACardShowsInTheOtherSessionsCard)
     ASSERT_TRUE(card->CBAnswer->SelectObject(12)) << "the demo vehicle has no responsible employee";
     server_->ClearReceivedFrames();
     card->BtAddClick();
-    ASSERT_EQ(card->ModalResult(), int(mrOk)) << (Notices().empty() ? "" : Notices().back().text.toStdString());
+    ASSERT_EQ(card->ModalResult(), int(mrOk)) << Shown();
     card.reset();
     EXPECT_EQ(SentCodes(), (std::vector<int>{33, 33})) << "no uniqueness check for a stored contract";
     const std::vector<TBytes> updates = Sent(33);
@@ -392,7 +400,7 @@ TEST_F(TwoSessionTest, APersonsNewAddressTravelsWithTheVehicleAlthoughItsOwnAddr
     ASSERT_TRUE(card->CBAnswer->SelectObject(12));
     server_->ClearReceivedFrames();
     card->BtAddClick();
-    ASSERT_EQ(card->ModalResult(), int(mrOk)) << (Notices().empty() ? "" : Notices().back().text.toStdString());
+    ASSERT_EQ(card->ModalResult(), int(mrOk)) << Shown();
     card.reset();
     ASSERT_EQ(Updates(20).size(), 1u);
     const TBytes v = Updates(20)[0];
@@ -441,7 +449,9 @@ TEST_F(TwoSessionTest, AfterAFailedVehicleUpdateTheNextSaveSendsTheContractNoMor
     EXPECT_EQ(Updates(20)[0][1], 1) << "still a new vehicle";
     card.reset();
     const QJsonValue held = peer_.Until(QStringLiteral("contract ") + QString::number(contract),
-                                        [](const QJsonValue& c) { return c[QStringLiteral("found")].toBool(); });
+                                        [](const QJsonValue& c) {
+                                            return c[QStringLiteral("found")].toBool();
+                                        });
     EXPECT_EQ(held[QStringLiteral("number")].toString(), QStringLiteral("ЯР-2025/020"));
     ExpectPeerClean();
 }
@@ -467,8 +477,7 @@ TEST_F(TwoSessionTest, ACardOpenWhileEventsAndMovesArriveKeepsThemAfterItsSave)
     ASSERT_TRUE(card->CBAnswer->SelectObject(13)) << "the demo vehicle has no responsible employee";
     server_->ClearReceivedFrames();
     card->BtAddClick();
-    ASSERT_EQ(card->ModalResult(), int(mrOk)) << (Notices().empty() ? "" : Notices().back().text.toStdString())
-                                              << (HandledErrors().empty() ? "" : HandledErrors().back().toStdString());
+    ASSERT_EQ(card->ModalResult(), int(mrOk)) << Shown();
     card.reset();
     EXPECT_EQ(FromCp1251(stored->NAME), QStringLiteral("Доставка 3А"));
     EXPECT_EQ(stored->EVENT->GetCount(), events + 1) << "the event that came while the card was open";

@@ -251,8 +251,9 @@ TEST_F(ContractWizardTest, ThePhoneIsCheckedAgainAtTheSave)
                 w.BtCancel->click();
             }
         }
-        if (!*c.stored)
+        if (!*c.stored) {
             EXPECT_EQ(Sent(22), std::vector<TBytes>{Cat({{22}, Le32(2)})}) << "the lock given back, not new";
+        }
     }
 }
 
