@@ -6,10 +6,8 @@
 
 #include "domain/Contract.h"
 #include "domain/Vehicle.h"
-#include "link/Clientrequest.h"
 #include "platform/Cp1251.h"
 #include "platform/DateTime.h"
-#include "platform/TextUtils.h"
 #include "ui/AddressEditForm.h"
 #include "ui/AddressInfoFrame.h"
 #include "ui/ContractEditForm.h"
@@ -25,6 +23,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +38,16 @@ bool Holds(const TBytes& body, const TBytes& part)
 TBytes Le16(int v)
 {
     return {uint8_t(v), uint8_t(v >> 8)};
+}
+// A date field of a record on the wire: id, type 3, the double in little-endian order.
+TBytes DateField(int id, TDateTime value)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    TBytes out = Cat({Le16(id), {3}});
+    for (int i = 0; i < 8; ++i)
+        out.push_back(uint8_t(bits >> (8 * i)));
+    return out;
 }
 // A string field of a record on the wire: id, type 4, length, the cp1251 bytes.
 TBytes StringField(int id, const char* utf8)
@@ -279,6 +288,7 @@ TEST_F(TwoSessionTest, ANewVehicleWithANewContractGoesOutContractFirstAndTheOthe
     EXPECT_TRUE(Holds(v, Cat({Le16(2008), {7}, Le32(contract)}))) << "the saved contract's code";
     EXPECT_TRUE(Holds(v, StringField(2012, "A777AA76"))) << "the plate in Latin letters";
     EXPECT_TRUE(Holds(v, StringField(2013, "XTA21099012345678")));
+    EXPECT_TRUE(Holds(v, DateField(2009, kClock))) << "registered now, in UTC";
     EXPECT_TRUE(Holds(v, Cat({Le16(2052), {9}, Le32(1), {31}})));
     EXPECT_TRUE(Holds(v, Cat({Le16(2054), {9}, Le32(1), {30}})));
     EXPECT_FALSE(Holds(v, Cat({Le16(2051), {9}}))) << "no events";
