@@ -80,6 +80,10 @@ TFmContractEdit::TFmContractEdit(TContract* contract, bool isNew, bool lockHeld)
     DtDeal->setObjectName(QStringLiteral("DtDeal"));
     DtDateStart = new TcxDateEdit(gbContract);
     DtDateStart->setObjectName(QStringLiteral("DtDateStart"));
+    for (TcxDateEdit* d : {DtDeal, DtDateStart}) {
+        d->SetKind(ckDate);
+        d->SetNullString(QStringLiteral("Дата не выбрана"));
+    }
     form->addRow(QStringLiteral("Номер договора:"), EdNumber);
     form->addRow(QStringLiteral("Дата заключения договора:"), DtDeal);
     form->addRow(QStringLiteral("Дата вступления договора в силу:"), DtDateStart);

@@ -1,7 +1,7 @@
 // Two workstations against one test server: this process is ARM1 with the real dialogs, the peer
 // process is ARM2 with its vehicle list, information pane and map. What ARM1 saves reaches the
 // server in the right frames and order, and ARM2's panes follow it and the server's own changes.
-#include "EditFixture.h"
+#include "support/EditFixture.h"
 #include "PeerProcess.h"
 
 #include "domain/Contract.h"

@@ -1,6 +1,6 @@
 // The contract wizard against the test server: the lock, the page checks and order, the save into
 // the contract object, and the lock given back on a cancel.
-#include "EditFixture.h"
+#include "support/EditFixture.h"
 
 #include "domain/Contract.h"
 #include "platform/Cp1251.h"
@@ -72,6 +72,7 @@ TEST_F(ContractWizardTest, NewContractPagesChecksAndSaveIntoTheObject)
     w->EdNumber->setEnabled(true);
     w->EdNumber->setText(QString());
     w->DtDeal->SetValue(EmptyDate);
+    EXPECT_EQ(w->DtDeal->Edit()->text(), QStringLiteral("Дата не выбрана"));
     w->BtNext->click();
     EXPECT_EQ(Notices().back().text,
               QStringLiteral("Нужно указать следующее:  номер договора,  дату начала договора"));
@@ -79,6 +80,7 @@ TEST_F(ContractWizardTest, NewContractPagesChecksAndSaveIntoTheObject)
     w->EdNumber->setText(QStringLiteral(" Н-77 "));
     w->DtDeal->SetEditValue(EncodeDate(2027, 3, 10));
     EXPECT_EQ(w->DtDateStart->Value(), EncodeDate(2027, 3, 11)) << "the start follows the deal date";
+    EXPECT_EQ(w->DtDateStart->Edit()->text(), QStringLiteral("11.03.2027")) << "a date, no time";
     w->BtNext->click();
     ASSERT_EQ(w->Page(), TFmContractEdit::pgCompany);
     EXPECT_EQ(w->NumberTag, 1);

@@ -2,7 +2,7 @@
 // defaults and its validation, the registration number, the contract box, the change mask, a
 // contract made in the wizard and sent before the vehicle, a failed vehicle update, the close
 // question with both locks given back, and rows that arrive while the card is open.
-#include "PeopleFixture.h"
+#include "support/PeopleFixture.h"
 
 #include "domain/Contract.h"
 #include "platform/Cp1251.h"
