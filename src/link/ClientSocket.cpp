@@ -246,10 +246,11 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
     }
     auto done = [item] { return State(item).load(std::memory_order_acquire) == stDone; };
     // A fed answer is read while it arrives: the wait also ends when the feed has what its reader wants.
+    // A cancelled answer is not read any further.
     TAnswerFeed* const feed = item->Feed;
-    auto ready = [&done, feed] { return done() || (feed && feed->Ready()); };
-    g_itemDone.Wait(10ms, CallerSpin, ready);
     bool cancelled = false;
+    auto ready = [&done, feed, &cancelled] { return done() || (feed && !cancelled && feed->Ready()); };
+    g_itemDone.Wait(10ms, CallerSpin, ready);
     while (State(item).load(std::memory_order_acquire) != stDone) {
         TProgressHost* splash = TProgressHost::Instance();
         if (splash && splash->CheckAbort(caoSplashOnly)) {
@@ -262,7 +263,6 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
         }
         if (done())
             break;
-        // A cancelled answer is not read any further.
         if (feed && !cancelled && feed->Ready()) {
             feed->Consume();
             continue;
