@@ -183,8 +183,8 @@ TEST_F(TableRequestTest, RecordsAreReadWhileTheAnswerArrives)
             if (f.code != 16)
                 return TScriptPeer::Default(f);
             const TBytes whole = TScriptPeer::Answer(0x90, f.seq, Cat(Cat(Hex("02 00 00 00"), DeviceType5), type6));
-            // The first record and a little of the second go first.
-            const size_t split = 8 + 4 + DeviceType5.size() + 3;
+            // The first record and the start of the second, its key entry included, go first.
+            const size_t split = 8 + 4 + DeviceType5.size() + 10;
             TReply r{TBytes(whole.begin(), whole.begin() + long(split))};
             r.hold = [&] {
                 for (int i = 0; i < 5000 && table.made == 0; ++i)
