@@ -3,6 +3,7 @@
 #include "link/Regutils.h"
 #include "platform/Exception.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -190,6 +191,27 @@ void TGMCollectionBase::Unsynced()
     deleted_.clear();
 }
 
+void TGMCollectionBase::SendWholeNextTime()
+{
+    Unsynced();
+}
+
+quint64 TGMCollectionBase::NewKeys(quint64 count)
+{
+    if (map_)
+        return map_->NewKeys(count);
+    static quint64 unlinked = quint64(1) << 51;
+    const quint64 first = unlinked + 1;
+    unlinked += count;
+    return first;
+}
+
+void TGMCollectionBase::HandleKeyEvent(quint64 key, const QString& event, const TLatLng& where, bool control)
+{
+    if (TLinkedComponent* item = ItemByKey(key))
+        HandleObjectEvent(IndexOf(item), event, where, control);
+}
+
 void TGMCollectionBase::NoteChange(const TLinkedComponent* item, bool positionOnly)
 {
     if (!synced_)
@@ -327,8 +349,65 @@ bool TCustomGMMap::Exec(const QString& function, const QJsonValue& args)
 
 double TCustomGMMap::RoundCoord(double value) const
 {
-    const double scale = std::pow(10.0, std::clamp(Precision, 0, 15));
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const double scale = powers[std::clamp(Precision, 0, 15)];
     return std::round(value * scale) / scale;
+}
+
+char* TPackedNumbers::Room(qsizetype size)
+{
+    if (used_ + size > bytes_.size())
+        bytes_.resize(std::max(used_ + size, 2 * bytes_.size()));
+    char* at = bytes_.data() + used_;
+    used_ += size;
+    return at;
+}
+
+void TPackedNumbers::PutUInt(quint32 value, int width)
+{
+    char* at = Room(width);
+    for (int i = 0; i < width; ++i, value >>= 8)
+        at[i] = char(value & 0xFF);
+}
+
+void TPackedNumbers::PutDouble(double value)
+{
+    qToLittleEndian(value, Room(qsizetype(sizeof value)));
+}
+
+QString TPackedNumbers::Base64() const
+{
+    return QString::fromLatin1(QByteArray::fromRawData(bytes_.constData(), used_).toBase64());
+}
+
+int PackedWidth(quint64 limit)
+{
+    return limit <= 0x100 ? 1 : limit <= 0x10000 ? 2 : 4;
+}
+
+void TKeyRuns::Add(quint64 key)
+{
+    if (count_ && key == key_ + count_) {
+        ++count_;
+        return;
+    }
+    if (count_) {
+        runs_.append(double(key_));
+        runs_.append(double(count_));
+    }
+    key_ = key;
+    count_ = 1;
+}
+
+QJsonArray TKeyRuns::Result() const
+{
+    QJsonArray runs = runs_;
+    if (count_) {
+        runs.append(double(key_));
+        runs.append(double(count_));
+    }
+    return runs;
 }
 
 void TCustomGMMap::SetZoom(int zoom)
@@ -497,10 +576,7 @@ void TCustomGMMap::HandleObjectEvent(const QJsonObject& event)
     for (TGMCollectionBase* c : linked_) {
         if (c->listId_ != int(list))
             continue;
-        TLinkedComponent* item = c->ItemByKey(quint64(key));
-        if (!item)
-            return;
-        c->HandleObjectEvent(c->IndexOf(item), name, where, control);
+        c->HandleKeyEvent(quint64(key), name, where, control);
         return;
     }
 }
