@@ -16,26 +16,22 @@ UnicodeString OutOfBounds(qint64 index)
 // --- TDotsPayload ---
 
 TDotsPayload::TDotsPayload(const TCustomGMMap* map, size_t count, size_t looks, size_t parts)
-    : map_(map), lookWidth_(PackedWidth(looks)), partWidth_(PackedWidth(parts)),
-      look_(qsizetype(count) * lookWidth_), coords_(qsizetype(count) * 16), counts_(qsizetype(count)),
-      titles_(qsizetype(count) * 4 * partWidth_)
+    : lookWidth_(PackedWidth(looks)), partWidth_(PackedWidth(parts)), coords_(*map, qsizetype(count)),
+      look_(qsizetype(count) * lookWidth_), counts_(qsizetype(count)), titles_(qsizetype(count) * 4 * partWidth_)
 {
 }
 
-void TDotsPayload::AddLook(QJsonObject look)
+void TDotsPayload::AddPart(const QString& part)
 {
-    look.remove(QStringLiteral("Lat"));
-    look.remove(QStringLiteral("Lng"));
-    look.remove(QStringLiteral("Title"));
-    looks_.append(look);
+    partTexts_ += part;
+    partLengths_.PutUInt(quint32(part.size()), 4);
 }
 
 void TDotsPayload::Add(quint64 key, double lat, double lng, quint32 look, const quint32* parts, int partCount)
 {
     runs_.Add(key);
     look_.PutUInt(look, lookWidth_);
-    coords_.PutCoord(*map_, lat);
-    coords_.PutCoord(*map_, lng);
+    coords_.Add(lat, lng);
     counts_.PutUInt(quint32(partCount), 1);
     for (int i = 0; i < partCount; ++i)
         titles_.PutUInt(parts[i], partWidth_);
@@ -43,15 +39,17 @@ void TDotsPayload::Add(quint64 key, double lat, double lng, quint32 look, const 
 
 QJsonObject TDotsPayload::Result() const
 {
-    return QJsonObject{{"Looks", looks_},
-                       {"LookWidth", lookWidth_},
-                       {"Look", look_.Base64()},
-                       {"KeyRuns", runs_.Result()},
-                       {"Coords", coords_.Base64()},
-                       {"Parts", parts_},
-                       {"PartWidth", partWidth_},
-                       {"PartCounts", counts_.Base64()},
-                       {"TitleParts", titles_.Base64()}};
+    QJsonObject dots{{"Looks", looks_},
+                     {"LookWidth", lookWidth_},
+                     {"Look", look_.Base64()},
+                     {"KeyRuns", runs_.Result()},
+                     {"PartTexts", partTexts_},
+                     {"PartLengths", partLengths_.Base64()},
+                     {"PartWidth", partWidth_},
+                     {"PartCounts", counts_.Base64()},
+                     {"TitleParts", titles_.Base64()}};
+    coords_.PutInto(dots);
+    return dots;
 }
 
 // --- TGMDots ---
@@ -70,6 +68,7 @@ void TGMDots::Clear()
     TGMCollectionBase::Clear();
     dots_.clear();
     looks_.clear();
+    lookPayloads_.clear();
     runs_.clear();
     parts_.clear();
     partOf_.clear();
@@ -83,6 +82,7 @@ int TGMDots::AddLook(const TCustomMarker& look)
             return int(i);
     looks_.emplace_back();
     looks_.back().CopyLook(look);
+    lookPayloads_.push_back(MarkerLookPayload(look));
     return int(looks_.size() - 1);
 }
 
@@ -206,8 +206,8 @@ void TGMDots::PutDots(QJsonObject& args, int from) const
             sent.push_back(titleParts_[i]);
         }
     TDotsPayload payload(Map(), dots_.size() - size_t(from), looks_.size(), sent.size());
-    for (const TMarker& look : looks_)
-        payload.AddLook(MarkerLookPayload(look));
+    for (const QJsonObject& look : lookPayloads_)
+        payload.AddLook(look);
     for (quint32 part : sent)
         payload.AddPart(parts_[part]);
     size_t r = 0;

@@ -73,6 +73,7 @@ private:
 
     std::vector<TDot> dots_;
     std::vector<TMarker> looks_;
+    std::vector<QJsonObject> lookPayloads_;  // a look never changes once added
     std::vector<TKeyRun> runs_;
     std::vector<QString> parts_;
     // A part by the text it holds: the held copy keeps that text alive, so no other string has it.
@@ -82,27 +83,29 @@ private:
 
 // The compact dot form of a marker command, "Dots":
 // - "Looks": the other settings of each look, as a marker's whole payload without Lat, Lng and Title;
-// - "Parts": the texts that titles are made of; "KeyRuns": the items' keys as runs of consecutive keys
-//   (key, count, key, count...);
-// - in base64, little-endian: "Coords" (lat, lng of each item, doubles), "Look" (each item's look),
+// - "KeyRuns": the items' keys as runs of consecutive keys
+//   (key, count, key, count...); the texts of the parts one after the other in "PartTexts", their
+//   lengths (UTF-16 units) in "PartLengths" (base64, 32-bit);
+// - the coordinates as TPackedCoords puts them;
+// - in base64, little-endian: "Look" (each item's look),
 //   "PartCounts" (the number of parts of each title, 1 byte) and "TitleParts" (the parts of every
 //   title one after the other); "LookWidth" and "PartWidth" give the bytes of a look and a part
 //   (1, 2 or 4).
 class TDotsPayload {
 public:
     TDotsPayload(const TCustomGMMap* map, size_t count, size_t looks, size_t parts);
-    // A new look: its whole marker payload.
-    void AddLook(QJsonObject look);
-    void AddPart(const QString& part) { parts_.append(part); }
+    // A new look: its marker payload without Lat, Lng and Title.
+    void AddLook(const QJsonObject& look) { looks_.append(look); }
+    void AddPart(const QString& part);
     void Add(quint64 key, double lat, double lng, quint32 look, const quint32* parts, int partCount);
     QJsonObject Result() const;
 
 private:
-    const TCustomGMMap* map_;
     int lookWidth_;
     int partWidth_;
     QJsonArray looks_;
-    QJsonArray parts_;
+    QString partTexts_;
     TKeyRuns runs_;
-    TPackedNumbers look_, coords_, counts_, titles_;
+    TPackedCoords coords_;
+    TPackedNumbers partLengths_, look_, counts_, titles_;
 };

@@ -169,8 +169,9 @@ void TGMCollectionBase::Clear()
 {
     if (CanSend())
         map_->Exec(QStringLiteral("DeleteObjects"), QJsonObject{{"List", listId_}});
-    else
-        Unsynced();
+    // What follows goes whole: the page holds nothing of this collection, and a refill (a redrawn
+    // track) notes no change per item.
+    Unsynced();
     byKey_.clear();
     items_.clear();
 }
@@ -347,11 +348,16 @@ bool TCustomGMMap::Exec(const QString& function, const QJsonValue& args)
     return true;
 }
 
-double TCustomGMMap::RoundCoord(double value) const
+double TCustomGMMap::CoordScale() const
 {
     static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    const double scale = powers[std::clamp(Precision, 0, 15)];
+    return powers[std::clamp(Precision, 0, 15)];
+}
+
+double TCustomGMMap::RoundCoord(double value) const
+{
+    const double scale = CoordScale();
     return std::round(value * scale) / scale;
 }
 
@@ -376,9 +382,62 @@ void TPackedNumbers::PutDouble(double value)
     qToLittleEndian(value, Room(qsizetype(sizeof value)));
 }
 
+void TPackedNumbers::PutVarUInt(quint64 value)
+{
+    char* at = Room(10);
+    qsizetype n = 0;
+    while (value >= 0x80) {
+        at[n++] = char(0x80 | (value & 0x7F));
+        value >>= 7;
+    }
+    at[n++] = char(value);
+    used_ -= 10 - n;
+}
+
 QString TPackedNumbers::Base64() const
 {
     return QString::fromLatin1(QByteArray::fromRawData(bytes_.constData(), used_).toBase64());
+}
+
+TPackedCoords::TPackedCoords(const TCustomGMMap& map, qsizetype points)
+    : scale_(map.CoordScale()), ints_(points * 6)
+{
+}
+
+void TPackedCoords::Put(double value, qint64& last)
+{
+    // RoundCoord: the count of 1/Scale degrees divided by Scale.
+    const double count = std::round(value * scale_);
+    if (exact_ && (!std::isfinite(count) || std::fabs(count) >= 9007199254740992.0)) {
+        exact_ = false;
+        // What was packed so far, as doubles.
+        for (qint64 v : values_)
+            doubles_.PutDouble(double(v) / scale_);
+    }
+    if (!exact_) {
+        doubles_.PutDouble(count / scale_);
+        return;
+    }
+    const qint64 v = qint64(count), d = v - last;
+    last = v;
+    values_.push_back(v);
+    ints_.PutVarUInt(d >= 0 ? quint64(d) << 1 : (quint64(-(d + 1)) << 1) | 1);
+}
+
+void TPackedCoords::Add(double lat, double lng)
+{
+    Put(lat, lastLat_);
+    Put(lng, lastLng_);
+}
+
+void TPackedCoords::PutInto(QJsonObject& args) const
+{
+    if (exact_) {
+        args.insert(QStringLiteral("Scale"), scale_);
+        args.insert(QStringLiteral("CoordInts"), ints_.Base64());
+    } else {
+        args.insert(QStringLiteral("Coords"), doubles_.Base64());
+    }
 }
 
 int PackedWidth(quint64 limit)

@@ -185,6 +185,8 @@ public:
     bool Exec(const QString& function, const QJsonValue& args);
     // A coordinate as the page gets it, cut to Precision decimals.
     double RoundCoord(double value) const;
+    // 10 to the Precision (cut to 0..15).
+    double CoordScale() const;
 
     std::function<void(TCustomGMMap* sender)> AfterPageLoaded;
     std::function<void(TCustomGMMap* sender, int newZoom)> OnZoomChanged;
@@ -244,8 +246,8 @@ public:
     explicit TPackedNumbers(qsizetype reserve = 0) { bytes_.resize(reserve); }
     void PutUInt(quint32 value, int width);
     void PutDouble(double value);
-    // A coordinate rounded as the map rounds it for the page.
-    void PutCoord(const TCustomGMMap& map, double value) { PutDouble(map.RoundCoord(value)); }
+    // 7 bits a byte, low first, the high bit set on all but the last.
+    void PutVarUInt(quint64 value);
     QString Base64() const;
 
 private:
@@ -256,6 +258,29 @@ private:
 
 // The width in bytes (1, 2 or 4) of unsigned numbers below limit.
 int PackedWidth(quint64 limit);
+
+// The coordinates of a compact form as the map rounds them for the page. Each rounded value is an
+// integer count of 1/Scale degrees (Scale = 10 to the map's Precision); they go as "Scale" and
+// "CoordInts": for each point lat then lng, the difference to the previous value of the same axis
+// (the first from 0), zigzag-coded (0, -1, 1, -2... as 0, 1, 2, 3...) in base64 variable-length
+// bytes of 7 bits each, low first, the high bit set on all but the last. A value the page's numbers
+// cannot hold exactly (not finite, 2 to the 53 or more) sends them all as "Coords", doubles.
+class TPackedCoords {
+public:
+    TPackedCoords(const TCustomGMMap& map, qsizetype points);
+    void Add(double lat, double lng);
+    void PutInto(QJsonObject& args) const;
+
+private:
+    void Put(double value, qint64& last);
+    double scale_;
+    TPackedNumbers ints_;
+    std::vector<qint64> values_;  // what ints_ holds, for a change to doubles
+    TPackedNumbers doubles_;
+    qint64 lastLat_ = 0;
+    qint64 lastLng_ = 0;
+    bool exact_ = true;
+};
 
 // The keys of the items of a compact form as runs of consecutive keys: key, count, key, count...
 class TKeyRuns {

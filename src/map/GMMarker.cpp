@@ -176,6 +176,7 @@ void TGMMarker::ZoomToPoints(bool onlyActive, int maxZoom)
 
 QJsonObject MarkerLookPayload(const TCustomMarker& m)
 {
+    // The page's fields but Lat, Lng and Title.
     static const char* types[] = {"mtStandard", "mtColored", "mtStyledMarker"};
     const TMarkerInfoWindow& iw = m.InfoWindow();
     return QJsonObject{

@@ -73,7 +73,11 @@ void TGMPolyline::PutItems(QJsonObject& args, const std::vector<const TLinkedCom
     }
     std::vector<const TPolyline*> looks;
     QJsonArray lookList;
-    TPackedNumbers look(qsizetype(items.size()) * 4), counts(qsizetype(items.size()) * 4), coords;
+    size_t points = 0;
+    for (const TLinkedComponent* item : items)
+        points += static_cast<const TPolyline&>(*item).LinePoints().size();
+    TPackedNumbers look(qsizetype(items.size()) * 4), counts(qsizetype(items.size()) * 4);
+    TPackedCoords coords(*Map(), qsizetype(points));
     TKeyRuns keys;
     size_t last = 0;
     for (const TLinkedComponent* item : items) {
@@ -92,14 +96,13 @@ void TGMPolyline::PutItems(QJsonObject& args, const std::vector<const TLinkedCom
         }
         look.PutUInt(quint32(last), 4);
         counts.PutUInt(quint32(p.LinePoints().size()), 4);
-        for (const TLatLng& pt : p.LinePoints()) {
-            coords.PutCoord(*Map(), pt.Lat);
-            coords.PutCoord(*Map(), pt.Lng);
-        }
+        for (const TLatLng& pt : p.LinePoints())
+            coords.Add(pt.Lat, pt.Lng);
         keys.Add(p.Key());
     }
+    QJsonObject lines{{"Looks", lookList}, {"Look", look.Base64()}, {"KeyRuns", keys.Result()},
+                      {"Counts", counts.Base64()}};
+    coords.PutInto(lines);
     args.insert(QStringLiteral("Items"), QJsonArray{});
-    args.insert(QStringLiteral("Lines"), QJsonObject{{"Looks", lookList}, {"Look", look.Base64()},
-                                                     {"KeyRuns", keys.Result()}, {"Counts", counts.Base64()},
-                                                     {"Coords", coords.Base64()}});
+    args.insert(QStringLiteral("Lines"), lines);
 }

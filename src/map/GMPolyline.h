@@ -42,10 +42,10 @@ public:
     TGMPolyline();
     TPolyline* Add();
     // On: whole sends carry the lines in one compact form, "Lines": "Looks" (the other settings of
-    // each look), and in base64 little-endian arrays "Look" (each line's look, 32-bit), "Counts" (its
-    // number of points, 32-bit) and "Coords" (lat, lng of every point of every line, doubles), with
-    // "KeyRuns" the keys as runs of consecutive keys; in place of one object per line. For the many
-    // lines of a drawn track.
+    // each look), in base64 little-endian arrays "Look" (each line's look, 32-bit) and "Counts" (its
+    // number of points, 32-bit), the points of every line one after the other as TPackedCoords puts
+    // them, and "KeyRuns" the keys as runs of consecutive keys; in place of one object per line. For
+    // the many lines of a drawn track.
     bool Compact = false;
 
 protected:

@@ -471,6 +471,32 @@ var MirvaleMap = (function () {
         return out;
     }
 
+    // The coordinates of a compact form: [lat, lng, lat, lng...], from varint deltas of whole counts
+    // of 1/Scale degrees ("CoordInts") or from doubles ("Coords").
+    function coordsOf(c) {
+        var out = [], i;
+        if (c.CoordInts === undefined) {
+            var d = bytesOf(c.Coords);
+            for (i = 0; i + 8 <= d.byteLength; i += 8)
+                out.push(d.getFloat64(i, true));
+            return out;
+        }
+        var b = bytesOf(c.CoordInts), last = [0, 0], value = 0, factor = 1;
+        for (i = 0; i < b.byteLength; ++i) {
+            var byte = b.getUint8(i);
+            value += (byte & 0x7F) * factor;
+            factor *= 128;
+            if (byte & 0x80)
+                continue;
+            var axis = out.length % 2;
+            last[axis] += value % 2 ? -(value + 1) / 2 : value / 2;
+            out.push(last[axis] / c.Scale);
+            value = 0;
+            factor = 1;
+        }
+        return out;
+    }
+
     // The items of a command: its objects, and those of the compact forms of marker collections
     // ("Dots": base64 arrays of little-endian looks, coordinates and title parts, the texts of the
     // parts in a table) and of polyline collections ("Lines": looks, point counts and coordinates),
@@ -478,37 +504,46 @@ var MirvaleMap = (function () {
     function itemsOf(a) {
         var items = (a.Items || []).slice(), d = a.Dots, n = a.Lines, i, p, count, keys;
         if (d) {
-            var look = uintsOf(d.Look, d.LookWidth), coords = bytesOf(d.Coords);
+            var look = uintsOf(d.Look, d.LookWidth), coords = coordsOf(d);
             var partCounts = uintsOf(d.PartCounts, 1), at = 0;
-            var titleParts = uintsOf(d.TitleParts, d.PartWidth);
+            var titleParts = uintsOf(d.TitleParts, d.PartWidth), parts = [], from = 0;
+            uintsOf(d.PartLengths, 4).forEach(function (length) {
+                parts.push(d.PartTexts.substr(from, length));
+                from += length;
+            });
             count = look.length;
             keys = keysOf(d.KeyRuns, count);
-            if (coords.byteLength !== 16 * count || partCounts.length !== count)
+            if (coords.length !== 2 * count || partCounts.length !== count)
                 throw new Error("dots of different lengths");
             for (i = 0; i < count; ++i) {
                 p = Object.assign({}, d.Looks[look[i]]);
                 p.Key = keys[i];
-                p.Lat = coords.getFloat64(16 * i, true);
-                p.Lng = coords.getFloat64(16 * i + 8, true);
+                p.Lat = coords[2 * i];
+                p.Lng = coords[2 * i + 1];
                 var title = "";
                 for (var k = partCounts[i]; k > 0; --k)
-                    title += d.Parts[titleParts[at++]];
+                    title += parts[titleParts[at++]];
                 p.Title = title;
                 items.push(p);
             }
         }
         if (n) {
-            var lineLook = bytesOf(n.Look), counts = bytesOf(n.Counts), points = bytesOf(n.Coords), pt = 0;
+            var lineLook = bytesOf(n.Look), counts = bytesOf(n.Counts), points = coordsOf(n), pt = 0;
             count = lineLook.byteLength / 4;
             keys = keysOf(n.KeyRuns, count);
             if (counts.byteLength !== 4 * count)
+                throw new Error("lines of different lengths");
+            var total = 0;
+            for (i = 0; i < count; ++i)
+                total += counts.getUint32(4 * i, true);
+            if (points.length !== 2 * total)
                 throw new Error("lines of different lengths");
             for (i = 0; i < count; ++i) {
                 p = Object.assign({}, n.Looks[lineLook.getUint32(4 * i, true)]);
                 p.Key = keys[i];
                 p.Points = [];
-                for (var left = counts.getUint32(4 * i, true); left > 0; --left, pt += 16)
-                    p.Points.push([points.getFloat64(pt, true), points.getFloat64(pt + 8, true)]);
+                for (var left = counts.getUint32(4 * i, true); left > 0; --left, pt += 2)
+                    p.Points.push([points[pt], points[pt + 1]]);
                 items.push(p);
             }
         }
