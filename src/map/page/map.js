@@ -785,8 +785,13 @@ var MirvaleMap = (function () {
                     d.lng = o.layer.getLatLng().lng;
                     out.circles.push(d);
                 } else {
+                    var points = o.layer.getLatLngs();
                     d.visible = map.hasLayer(o.layer);
-                    d.points = o.layer.getLatLngs().length;
+                    d.points = points.length;
+                    if (points.length) {
+                        d.firstLat = points[0].lat;
+                        d.lastLat = points[points.length - 1].lat;
+                    }
                     out.polylines.push(d);
                 }
             });
