@@ -72,6 +72,7 @@ void TGMDots::Clear()
     runs_.clear();
     parts_.clear();
     partOf_.clear();
+    std::fill(std::begin(lastParts_), std::end(lastParts_), TLastPart{});
     titleParts_.clear();
 }
 
@@ -92,13 +93,21 @@ void TGMDots::Add(double lat, double lng, TDateTime time, int look, std::span<co
         throw Exception(OutOfBounds(look));
     if (title.size() > 255)
         throw Exception(OutOfBounds(qint64(title.size())));
-    for (const QString* part : title) {
-        auto it = partOf_.constFind(part->constData());
+    for (size_t slot = 0; slot < title.size(); ++slot) {
+        const QChar* text = title[slot]->constData();
+        // Dots in a row mostly share a part in the same place of their titles (their day, hour).
+        if (slot < std::size(lastParts_) && lastParts_[slot].Text == text) {
+            titleParts_.push_back(lastParts_[slot].Index);
+            continue;
+        }
+        auto it = partOf_.constFind(text);
         if (it == partOf_.cend()) {
-            parts_.push_back(*part);
+            parts_.push_back(*title[slot]);
             it = partOf_.insert(parts_.back().constData(), quint32(parts_.size() - 1));
         }
         titleParts_.push_back(*it);
+        if (slot < std::size(lastParts_))
+            lastParts_[slot] = {text, *it};
     }
     const quint64 key = NewKeys(1);
     const int index = Count();

@@ -78,6 +78,11 @@ private:
     std::vector<QString> parts_;
     // A part by the text it holds: the held copy keeps that text alive, so no other string has it.
     QHash<const QChar*, quint32> partOf_;
+    struct TLastPart {
+        const QChar* Text = nullptr;
+        quint32 Index = 0;
+    };
+    TLastPart lastParts_[8];  // by the place of the part in its title
     std::vector<quint32> titleParts_;
 };
 

@@ -373,8 +373,12 @@ char* TPackedNumbers::Room(qsizetype size)
 void TPackedNumbers::PutUInt(quint32 value, int width)
 {
     char* at = Room(width);
-    for (int i = 0; i < width; ++i, value >>= 8)
-        at[i] = char(value & 0xFF);
+    if (width == 1)
+        *at = char(value);
+    else if (width == 2)
+        qToLittleEndian(quint16(value), at);
+    else
+        qToLittleEndian(value, at);
 }
 
 void TPackedNumbers::PutDouble(double value)

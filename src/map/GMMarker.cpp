@@ -4,17 +4,26 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 UnicodeString MarkerIconUrl(const UnicodeString& icon)
 {
     if (icon.isEmpty())
         return {};
+    // The resources never change while the program runs; the main thread's answers are kept.
+    static QHash<QString, QString> known;
+    auto it = known.constFind(icon);
+    if (it != known.cend())
+        return *it;
     QString path = icon;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString name = QFileInfo(path).fileName();
-    if (name.isEmpty() || !QFile::exists(QStringLiteral(":/map/icons/") + name))
-        return {};
-    return QStringLiteral("qrc:/map/icons/") + name;
+    QString url;
+    if (!name.isEmpty() && QFile::exists(QStringLiteral(":/map/icons/") + name))
+        url = QStringLiteral("qrc:/map/icons/") + name;
+    if (known.size() < 256)
+        known.insert(icon, url);
+    return url;
 }
 
 TGMMarker* TCustomMarker::Owner() const
