@@ -11,6 +11,22 @@ UnicodeString OutOfBounds(qint64 index)
     return QStringLiteral("List index out of bounds (%1)").arg(index);
 }
 
+// The payload of a look; every track of a map has the same few, so the main thread keeps them.
+QJsonObject LookPayload(const TCustomMarker& look)
+{
+    static std::vector<std::pair<TMarker, QJsonObject>> known;
+    for (const auto& [marker, payload] : known)
+        if (SameMarkerLook(marker, look))
+            return payload;
+    QJsonObject payload = MarkerLookPayload(look);
+    if (known.size() < 16) {
+        known.emplace_back();
+        known.back().first.CopyLook(look);
+        known.back().second = payload;
+    }
+    return payload;
+}
+
 } // namespace
 
 // --- TDotsPayload ---
@@ -83,7 +99,7 @@ int TGMDots::AddLook(const TCustomMarker& look)
             return int(i);
     looks_.emplace_back();
     looks_.back().CopyLook(look);
-    lookPayloads_.push_back(MarkerLookPayload(look));
+    lookPayloads_.push_back(LookPayload(look));
     return int(looks_.size() - 1);
 }
 
