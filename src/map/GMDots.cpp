@@ -33,7 +33,8 @@ QJsonObject LookPayload(const TCustomMarker& look)
 
 TDotsPayload::TDotsPayload(const TCustomGMMap* map, size_t count, size_t looks, size_t parts)
     : lookWidth_(PackedWidth(looks)), partWidth_(PackedWidth(parts)), coords_(*map, qsizetype(count)),
-      look_(qsizetype(count) * lookWidth_), counts_(qsizetype(count)), titles_(qsizetype(count) * 4 * partWidth_)
+      look_(qsizetype(count) * lookWidth_), counts_(qsizetype(count)),
+      titles_(qsizetype(count) * 4 * partWidth_)
 {
 }
 

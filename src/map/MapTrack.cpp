@@ -11,12 +11,12 @@
 #include "platform/Splash.h"
 
 #include <QCoreApplication>
-#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <span>
+#include <unordered_map>
 
 namespace {
 
@@ -107,35 +107,37 @@ public:
         qint64 bits;
         static_assert(sizeof bits == sizeof point.SPEED);
         std::memcpy(&bits, &point.SPEED, sizeof bits);
-        auto it = speeds_.constFind(bits);
-        if (it == speeds_.cend()) {
+        auto it = speeds_.find(bits);
+        if (it == speeds_.end()) {
             // Speeds of a device are few; a track of ever new ones is not cached without end.
             if (speeds_.size() >= MaxCached)
                 speeds_.clear();
-            it = speeds_.insert(bits, QStringLiteral(" - ") + SpeedToText(point.SPEED));
+            it = speeds_.emplace(bits, QStringLiteral(" - ") + SpeedToText(point.SPEED)).first;
         }
-        parts_[3] = &*it;
+        parts_[3] = &it->second;
         return {parts_, 4};
     }
 
 private:
-    static constexpr qsizetype MaxCached = 4096;
+    static constexpr size_t MaxCached = 4096;
     static qint64 Day(qint64 ms) { return ms >= 0 ? ms / 86400000 : -((-ms + 86400000 - 1) / 86400000); }
     // The minute of the day, as the time's hour and minute are decoded.
     static qint64 Minute(qint64 ms) { return (ms - Day(ms) * 86400000) / 60000; }
-    static const QString& Part(QHash<qint64, QString>& cache, qint64 key, const QString& format,
-                               TDateTime value)
+    // A map whose values stay where they are while others are added: a title may hold two parts of
+    // one cache. Only a cache of days or speeds is ever emptied, and a title holds one part of each.
+    using TCache = std::unordered_map<qint64, QString>;
+    static const QString& Part(TCache& cache, qint64 key, const QString& format, TDateTime value)
     {
-        auto it = cache.constFind(key);
-        if (it == cache.cend()) {
+        auto it = cache.find(key);
+        if (it == cache.end()) {
             if (cache.size() >= MaxCached)
                 cache.clear();
-            it = cache.insert(key, FormatDateTime(format, value));
+            it = cache.emplace(key, FormatDateTime(format, value)).first;
         }
-        return *it;
+        return it->second;
     }
 
-    QHash<qint64, QString> days_, stopDays_, hours_, fromHours_, toHours_, minutes_, speeds_;
+    TCache days_, stopDays_, hours_, fromHours_, toHours_, minutes_, speeds_;
     QString longFrom_, longTo_;
     const QString* parts_[5] = {};
 };

@@ -181,7 +181,8 @@ TEST_F(DotsTest, ZoomToPointsFitsTheVisibleDots)
     dots.Add(55.9, 37.5, 0, shown, QString());
     dots.Add(55.8, 37.7, 0, shown, QString());
     // The page fits the bounds of the points: the corners stand for them all.
-    EXPECT_EQ(zoom(-1), QJsonValue(QJsonArray{QJsonArray{QJsonArray{55.7, 37.5}, QJsonArray{55.9, 37.9}}, -1}));
+    const QJsonArray corners{QJsonArray{55.7, 37.5}, QJsonArray{55.9, 37.9}};
+    EXPECT_EQ(zoom(-1), QJsonValue(QJsonArray{corners, -1}));
 }
 
 } // namespace

@@ -563,7 +563,8 @@ TEST_F(MapTest, CompactLinesCarryEveryPointAndSettingOfEveryLine)
         ASSERT_EQ(page.Functions(), QStringList({"UpdateObjects", "UpdateObjects"}));
         const QJsonObject packedArgs = page.posted[1].Args.toObject();
         EXPECT_EQ(packedArgs["Lines"].toObject().contains("CoordInts"), c.asInts);
-        const QJsonArray a = page.posted[0].Args.toObject()["Items"].toArray(), b = compact::Lines(packedArgs);
+        const QJsonArray a = page.posted[0].Args.toObject()["Items"].toArray();
+        const QJsonArray b = compact::Lines(packedArgs);
         ASSERT_EQ(b.size(), a.size());
         for (qsizetype i = 0; i < a.size(); ++i) {
             QJsonObject x = a[i].toObject(), y = b[i].toObject();
