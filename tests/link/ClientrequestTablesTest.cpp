@@ -182,7 +182,8 @@ TEST_F(TableRequestTest, RecordsAreReadWhileTheAnswerArrives)
         peer_->SetHandler([&](const TFrame& f) {
             if (f.code != 16)
                 return TScriptPeer::Default(f);
-            const TBytes whole = TScriptPeer::Answer(0x90, f.seq, Cat(Cat(Hex("02 00 00 00"), DeviceType5), type6));
+            const TBytes block = Cat(Cat(Hex("02 00 00 00"), DeviceType5), type6);
+            const TBytes whole = TScriptPeer::Answer(0x90, f.seq, block);
             // The first record and the start of the second, its key entry included, go first.
             const size_t split = 8 + 4 + DeviceType5.size() + 10;
             TReply r{TBytes(whole.begin(), whole.begin() + long(split))};

@@ -492,7 +492,11 @@ TEST(TableBlock, ReadingWhileTheBlockArrivesEqualsReadingItWhole)
         {"one record more than there is", [](Bytes& b) { b[0] = 3; }},
         // Its key is read from the bytes after it, where a key entry would stand.
         {"first record without fields",
-         [firstEnd](Bytes& b) { b.erase(b.begin() + 7, b.begin() + long(firstEnd)); b[5] = b[6] = 0; }, false},
+         [firstEnd](Bytes& b) {
+             b.erase(b.begin() + 7, b.begin() + long(firstEnd));
+             b[5] = b[6] = 0;
+         },
+         false},
     };
     for (const auto& c : cases) {
         Bytes block = good;
