@@ -29,7 +29,7 @@ namespace {
 constexpr size_t MaxSendChunk = 0x100000;
 constexpr int WaitStepMs = 100;
 
-constexpr int32_t stQueued = risQueued, stAnswered = risAnswered, stCancelled = risCancelled, stDone = risDone;
+constexpr int32_t stAnswered = risAnswered, stCancelled = risCancelled, stDone = risDone;
 
 // The state is the one field both threads write; everything else of an item is handed over by it.
 std::atomic_ref<int32_t> State(TRqItem* item) { return std::atomic_ref<int32_t>(item->State); }
