@@ -99,6 +99,9 @@ void InstallMainForm(TFmMain* form)
     }
     TMsgHandle::OnShowRunningCopy = [form] { BringWindowToFront(form); };
     form->OnExitCommand = [form] { MainExitCommand(*form); };
+    form->OnRestartCommand = [form] { return MainRestartCommand(*form); };
+    form->OnChangeEmployeeCommand = [form] { return MainChangeEmployeeCommand(*form); };
+    form->OnClientParamCommand = [form] { return MainClientParamCommand(*form); };
 }
 
 int RunProgram(int argc, char** argv)
