@@ -635,6 +635,8 @@ void TFmMain::SetViewsActive(bool on)
         HandleExceptionPtr(std::current_exception());
     }
     viewsActive_ = on;
+    // The work mode and the rows may have changed under the commands.
+    ActionList->Update();
 }
 
 void TFmMain::RestoreActiveVehicles()
