@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QHelpEvent>
 #include <QTabBar>
+#include <QToolTip>
 
 namespace {
 TQuestionFunc& QuestionFunc()
@@ -253,4 +255,45 @@ void SetHint(QWidget* control, const QString& hint)
 void SetTextHint(QLineEdit* edit, const QString& hint)
 {
     edit->setPlaceholderText(hint);
+}
+
+namespace {
+// The class library's default: a hint hides after two and a half seconds.
+int& HintPause()
+{
+    static int pause = 2500;
+    return pause;
+}
+
+// Shows every control's hint for the application's pause instead of Qt's length-based time.
+class THintFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->toolTip().isEmpty())
+            return false;
+        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), w->toolTip(), w, QRect(),
+                           HintPause());
+        return true;
+    }
+};
+} // namespace
+
+int HintHidePause()
+{
+    return HintPause();
+}
+
+void SetHintHidePause(int ms)
+{
+    static THintFilter* filter = nullptr;
+    if (!filter && qApp) {
+        filter = new THintFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+    HintPause() = ms;
 }

@@ -135,3 +135,6 @@ private:
 // edit shows.
 void SetHint(QWidget* control, const QString& hint);
 void SetTextHint(QLineEdit* edit, const QString& hint);
+// How long a hint stays shown, in milliseconds, for every control of the application.
+int HintHidePause();
+void SetHintHidePause(int ms);
