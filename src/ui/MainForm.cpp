@@ -25,6 +25,7 @@
 #include "ui/EmployeeListForm.h"
 #include "ui/ParametersEditForm.h"
 #include "ui/SysProtForm.h"
+#include "ui/VehicleEditForm.h"
 #include "ui/VehicleInfoFrame.h"
 #include "ui/VehicleListFrame.h"
 #include "ui/VehicleProtFrame.h"
@@ -403,10 +404,14 @@ void TFmMain::ActComputerListExecute()
 
 void TFmMain::ActAddVehicleExecute()
 {
+    ShowVehicleEdit(0);
 }
 
 void TFmMain::ActEditVehicleExecute()
 {
+    const int code = GetFocusedVehicle();
+    if (code != 0)
+        ShowVehicleEdit(code);
 }
 
 void TFmMain::ActDvcControlExecute()

@@ -16,6 +16,7 @@
 #include "ui/MainForm.h"
 #include "ui/ParametersEditForm.h"
 #include "ui/SysProtForm.h"
+#include "ui/VehicleEditForm.h"
 
 #include <QAction>
 #include <QMenu>
@@ -251,6 +252,8 @@ TEST_F(MainFormTest, EachCommandOpensItsWindow)
             return QString::number(d->Code);
         if (auto* o = qobject_cast<TFmOBD*>(w))
             return QString::number(o->VehicleCode());
+        if (auto* v = qobject_cast<TFmVehicleEdit*>(w))
+            return v->IsNew ? QStringLiteral("new") : QString::number(v->Code);
         if (auto* r = qobject_cast<TFmReportMove*>(w)) {
             QStringList codes;
             for (int c : r->Codes())
@@ -261,6 +264,8 @@ TEST_F(MainFormTest, EachCommandOpensItsWindow)
     };
     const std::pair<QAction*, QString> cases[] = {
         {form_->ActEditParameters, "TFmParametersEdit page 0"},
+        {form_->ActAddVehicle, "TFmVehicleEdit new"},
+        {form_->ActEditVehicle, "TFmVehicleEdit 41"},
         {form_->ActEmployeeList, "TFmEmployeeList"},
         {form_->ActComputerList, "TFmComputerList"},
         {form_->ActDvcControl, "TFmDvcConfig 41"},
@@ -280,6 +285,14 @@ TEST_F(MainFormTest, EachCommandOpensItsWindow)
         EXPECT_EQ(closer.Seen, std::vector<QString>{window}) << action->objectName().toStdString();
     }
     EXPECT_TRUE(PaneErrors().empty()) << PaneErrors().front().toStdString();
+    // A double click on a row edits that vehicle.
+    closer.Seen.clear();
+    TcxTreeList* l = list_->TlVehiclesList;
+    const QPoint at = l->visualRect(l->IndexOfNode(Row(42), list_->cxRegNum->Index())).center();
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(closer.Seen, std::vector<QString>{"TFmVehicleEdit 42"});
+
     for (const QString& n : notices_.Texts)
         if (!n.startsWith(QStringLiteral("Текущий оператор")))
             ADD_FAILURE() << n.toStdString();
