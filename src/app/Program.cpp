@@ -104,7 +104,7 @@ void InstallMainForm(TFmMain* form)
     form->OnClientParamCommand = [form] { return MainClientParamCommand(*form); };
 }
 
-int RunProgram(int argc, char** argv)
+int RunProgram(int argc, char** argv, const std::function<void()>& onStarted)
 {
     TApplication app(argc, argv);
     InstallFontSubstitutes();
@@ -131,6 +131,8 @@ int RunProgram(int argc, char** argv)
         app.setApplicationName(QStringLiteral("MirvaleAuto"));
         app.setApplicationDisplayName(ProductName);
         InstallDemoLogin();
+        if (onStarted)
+            onStarted();
         if (!TCLifeI::FirstConnect()) {
             rc = 1;
         } else {
