@@ -116,8 +116,8 @@ int main(int argc, char** argv)
             QFile in(path);
             in.open(QIODevice::ReadOnly);
             const QByteArray bytes = in.readAll();
-            const int64_t recordSize = f == 0 ? 90 : 93;
-            for (int64_t at = 0; at < bytes.size(); at += recordSize)
+            const qsizetype recordSize = f == 0 ? 90 : 93;
+            for (qsizetype at = 0; at < bytes.size(); at += recordSize)
                 sink += size_t(bytes[at] == '*');
         };
         // Round 0 warms the page cache, the allocator and the clock; it is not counted.

@@ -68,8 +68,8 @@ TOBDListColumns SetupOBDList(TcxTreeList* list, const QString& prefix, bool hist
     list->setFont(ListFont());
     list->SetDefaultRowHeight(30);
     list->setRootIsDecorated(false);
-    // The columns fill the list: the value column takes what the others leave.
-    list->header()->setStretchLastSection(true);
+    // The columns share the list's width by their widths.
+    list->SetColumnAutoWidth(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (TDMResources* s = TCData::CStyle) {
         list->SetStyleSheet(&s->cxTLSProt);

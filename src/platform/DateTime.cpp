@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 
 namespace {
 
@@ -143,11 +145,28 @@ void SetTestClock(TDateTime utc)
 
 void ResetTestClock() { g_testClockSet.store(false); }
 
+// tzset() with TZ unset looks at the zone file again (a stat) on every call; a conversion costs
+// only a few hundred nanoseconds besides. The zone is read again only when TZ differs from what this
+// thread saw at its last conversion, so a TZ set at run time (as tests do) still takes effect.
+static void RefreshTimeZone()
+{
+    thread_local bool seen = false;
+    thread_local bool wasSet = false;
+    thread_local std::string was;
+    const char* tz = std::getenv("TZ");
+    if (seen && wasSet == (tz != nullptr) && (!tz || was == tz))
+        return;
+    tzset();
+    seen = true;
+    wasSet = tz != nullptr;
+    was = tz ? tz : "";
+}
+
 TDateTime UTCToLocal(TDateTime utc)
 {
     const qint64 ms = DateTimeToUnixMs(utc);
     const qint64 secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
-    tzset();
+    RefreshTimeZone();
     time_t t = time_t(secs);
     struct tm tmv {};
     if (!localtime_r(&t, &tmv))
@@ -160,7 +179,7 @@ TDateTime LocalToUTC(TDateTime local)
     const qint64 ms = DateTimeToUnixMs(local);
     qint64 secs = ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
     const qint64 rest = ms - secs * 1000;
-    tzset();
+    RefreshTimeZone();
     time_t asUtc = time_t(secs);
     struct tm fields {};
     gmtime_r(&asUtc, &fields);

@@ -27,7 +27,9 @@ TDateTime Date();  // local date, time part 0
 void SetTestClock(TDateTime utc);
 void ResetTestClock();
 
-// Through the system time zone as TZ sets it (tzset is called on each conversion).
+// Through the system time zone as TZ sets it. The zone is read again when TZ has changed since the
+// calling thread's last conversion; with TZ unset, a change of the system's zone file while the
+// program runs is not followed.
 TDateTime UTCToLocal(TDateTime utc);
 TDateTime LocalToUTC(TDateTime local);
 

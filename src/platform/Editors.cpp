@@ -19,6 +19,28 @@
 
 // ---- TcxDateEdit ----
 
+namespace {
+
+// Day, dash, three month letters (lower case), blank, hours and minutes; or day, month and year.
+const QString DateTimeMask = QStringLiteral("00-<XXX! 00:00;_");
+const QString DateMask = QStringLiteral("00.00.0000;_");
+
+bool IsEmptyDate(TDateTime value)
+{
+    return std::fabs(value - EmptyDate) < 0.00001;
+}
+
+// A masked entry with nothing typed into it.
+bool IsBlank(const QString& text)
+{
+    for (QChar c : text)
+        if (c.isLetterOrNumber())
+            return false;
+    return true;
+}
+
+} // namespace
+
 TcxDateEdit::TcxDateEdit(QWidget* parent) : QWidget(parent)
 {
     auto* lay = new QHBoxLayout(this);
@@ -26,8 +48,7 @@ TcxDateEdit::TcxDateEdit(QWidget* parent) : QWidget(parent)
     lay->setSpacing(0);
     edit_ = new QLineEdit(this);
     edit_->setObjectName(QStringLiteral("qt_date_text"));
-    // Day, dash, three month letters (lower case), blank, hours and minutes.
-    edit_->setInputMask(QStringLiteral("00-<XXX! 00:00;_"));
+    edit_->setInputMask(DateTimeMask);
     edit_->installEventFilter(this);
     button_ = new QToolButton(this);
     button_->setObjectName(QStringLiteral("qt_date_button"));
@@ -67,9 +88,54 @@ bool TcxDateEdit::ParseValue(const UnicodeString& text, int year, TDateTime& val
     return true;
 }
 
+UnicodeString TcxDateEdit::FormatDate(TDateTime value)
+{
+    return FormatDateTime(QStringLiteral("dd.mm.yyyy"), value);
+}
+
+bool TcxDateEdit::ParseDate(const UnicodeString& text, TDateTime& value)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return false;
+    const int day = m.captured(1).toInt(), month = m.captured(2).toInt(), year = m.captured(3).toInt();
+    if (year < 1 || !QDate::isValid(year, month, day))
+        return false;
+    value = EncodeDate(year, month, day);
+    return true;
+}
+
+void TcxDateEdit::SetKind(TcxDateEditKind kind)
+{
+    kind_ = kind;
+    ShowValue();
+}
+
+void TcxDateEdit::SetNullString(const UnicodeString& text)
+{
+    nullString_ = text;
+    ShowValue();
+}
+
+bool TcxDateEdit::ShowsNull() const
+{
+    return !nullString_.isEmpty() && IsEmptyDate(value_);
+}
+
+UnicodeString TcxDateEdit::ShownText() const
+{
+    if (ShowsNull())
+        return editing_ ? UnicodeString() : nullString_;
+    return kind_ == ckDate ? FormatDate(value_) : FormatValue(value_);
+}
+
 void TcxDateEdit::ShowValue()
 {
-    edit_->setText(FormatValue(value_));
+    const QString mask = ShowsNull() && !editing_ ? QString() : kind_ == ckDate ? DateMask : DateTimeMask;
+    if (edit_->inputMask() != mask)
+        edit_->setInputMask(mask);
+    edit_->setText(ShownText());
 }
 
 void TcxDateEdit::SetValue(TDateTime value)
@@ -98,13 +164,26 @@ void TcxDateEdit::SetReadOnly(bool on)
 
 void TcxDateEdit::PostEditValue()
 {
-    if (edit_->text() == FormatValue(value_))
+    const QString text = edit_->text();
+    // What the editor shows for its value reads back as that value (the mask keeps its separators).
+    if (text == ShownText() || (ShowsNull() && IsBlank(text)))
         return;
-    int y = 0, mo = 0, d = 0;
-    DecodeDate(value_, y, mo, d);
     TDateTime v = 0;
-    if (!ParseValue(edit_->text(), y, v))
-        v = Date();   // an invalid entry becomes today
+    if (!nullString_.isEmpty() && IsBlank(text))
+        v = EmptyDate;
+    else if (kind_ == ckDate) {
+        // The date alone: the time of the value stays.
+        const double time = IsEmptyDate(value_) ? 0.0 : value_ - std::floor(value_);
+        if (ParseDate(text, v))
+            v += time;
+        else
+            v = Date();
+    } else {
+        int y = 0, mo = 0, d = 0;
+        DecodeDate(value_, y, mo, d);
+        if (!ParseValue(text, y, v))
+            v = Date();   // an invalid entry becomes today
+    }
     SetEditValue(v);
     ShowValue();
 }
@@ -112,9 +191,18 @@ void TcxDateEdit::PostEditValue()
 bool TcxDateEdit::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edit_) {
-        if (event->type() == QEvent::FocusOut)
+        if (event->type() == QEvent::FocusIn && !editing_) {
+            editing_ = true;
+            if (ShowsNull()) {
+                ShowValue();   // the blank mask to type into, in place of the null text
+                edit_->setCursorPosition(0);
+            }
+        } else if (event->type() == QEvent::FocusOut) {
             PostEditValue();
-        else if (event->type() == QEvent::KeyPress) {
+            editing_ = false;
+            if (ShowsNull())
+                ShowValue();
+        } else if (event->type() == QEvent::KeyPress) {
             auto* k = static_cast<QKeyEvent*>(event);
             if (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier)) {
                 DropDown();
@@ -143,11 +231,11 @@ void TcxDateEdit::DropDown()
     calendar_->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     calendar_->setGridVisible(true);
     int y = 0, mo = 0, d = 0;
-    DecodeDate(value_, y, mo, d);
+    DecodeDate(IsEmptyDate(value_) ? Date() : value_, y, mo, d);
     calendar_->setSelectedDate(QDate(y, mo, d));
     lay->addWidget(calendar_);
     connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate& date) {
-        const double time = value_ - std::floor(value_);
+        const double time = IsEmptyDate(value_) ? 0.0 : value_ - std::floor(value_);
         CloseUp();
         SetEditValue(EncodeDate(date.year(), date.month(), date.day()) + time);
     });

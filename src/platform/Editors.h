@@ -12,10 +12,15 @@ class QCalendarWidget;
 // Editors of the class library's component pack: a date-and-time editor with a calendar drop-down,
 // a spin button that only holds a float value, and a time editor with a Ctrl step.
 
-// Date-and-time editor. The text is "dd-mmm hh:nn" with the program's own Russian month names,
-// typed through an input mask; the drop-down shows a calendar that sets the date and keeps the time.
-// The value is posted when the editor loses the focus or a day is chosen; an entry that is no valid
-// date becomes today.
+// What a date editor shows and takes: the date and the time, or the date alone.
+enum TcxDateEditKind { ckDateTime, ckDate };
+
+// Date editor. The date-and-time kind shows "dd-mmm hh:nn" with the program's own Russian month
+// names, the date kind "dd.mm.yyyy"; both are typed through an input mask, and the drop-down shows
+// a calendar that sets the date and keeps the time. The value is posted when the editor loses the
+// focus or a day is chosen; an entry that is no valid date becomes today. With a null text, the
+// empty date (EmptyDate) shows that text while the editor has no focus, and a blank entry clears the
+// value to it.
 class TcxDateEdit : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +31,11 @@ public:
     void SetValue(TDateTime value);
     // The same as an entry of the operator: the value-changed handler runs when the value differs.
     void SetEditValue(TDateTime value);
+
+    TcxDateEditKind Kind() const { return kind_; }
+    void SetKind(TcxDateEditKind kind);
+    UnicodeString NullString() const { return nullString_; }
+    void SetNullString(const UnicodeString& text);
 
     // Limits that the owner applies; 0 means none.
     TDateTime MaxDate = 0;
@@ -50,20 +60,28 @@ public:
     // Posts what the operator typed: the same as leaving the editor.
     void PostEditValue();
 
+    // "dd-mmm hh:nn", and its reading (false when the text is no valid date and time).
     static UnicodeString FormatValue(TDateTime value);
-    // Reads "dd-mmm hh:nn"; false when the text is no valid date and time.
     static bool ParseValue(const UnicodeString& text, int year, TDateTime& value);
+    // "dd.mm.yyyy", and its reading (false when the text is no valid date).
+    static UnicodeString FormatDate(TDateTime value);
+    static bool ParseDate(const UnicodeString& text, TDateTime& value);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool ShowsNull() const;
+    UnicodeString ShownText() const;
     void ShowValue();
     QLineEdit* edit_;
     QToolButton* button_;
     QWidget* popup_ = nullptr;
     QCalendarWidget* calendar_ = nullptr;
     TDateTime value_ = 0;
+    TcxDateEditKind kind_ = ckDateTime;
+    UnicodeString nullString_;
+    bool editing_ = false;  // the operator is in the editor: the mask stands, the null text does not
 };
 
 // Spin button: two arrows that change a float value by Increment (LargeIncrement with Ctrl or with

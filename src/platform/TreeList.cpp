@@ -81,8 +81,15 @@ public:
     }
     QVariant headerData(int section, Qt::Orientation o, int role) const override
     {
-        if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < list_->ColumnCount())
+        if (o != Qt::Horizontal || section < 0 || section >= list_->ColumnCount())
+            return {};
+        if (role == Qt::DisplayRole)
             return list_->Columns(section)->Caption();
+        if (role == Qt::TextAlignmentRole) {
+            const int a = list_->Columns(section)->CaptionAlignment();
+            const Qt::Alignment h = a == 1 ? Qt::AlignRight : a == 2 ? Qt::AlignHCenter : Qt::AlignLeft;
+            return int(h | Qt::AlignVCenter);
+        }
         return {};
     }
     Qt::ItemFlags flags(const QModelIndex& i) const override
@@ -1015,4 +1022,82 @@ void TcxTreeList::RefreshLook()
         header()->setFont(sheet_->ColumnHeader->Font);
     scheduleDelayedItemsLayout();
     viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Header: caption alignment and auto-width
+
+void TcxTreeListColumn::SetCaptionAlignment(int a)
+{
+    captionAlignment_ = a;
+    list_->model_->headerDataChanged(Qt::Horizontal, index_, index_);
+}
+
+void TcxTreeList::SetColumnAutoWidth(bool on)
+{
+    if (autoWidth_ == on)
+        return;
+    autoWidth_ = on;
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    if (!on)
+        return;
+    header()->setStretchLastSection(false);
+    for (auto& c : columns_)
+        c->fitWidth_ = c->width_;
+    // A column sized from outside a fit (by the operator, SetWidth or a restored layout) keeps its
+    // size and becomes its new share; a shown or hidden column changes the sharing.
+    connect(header(), &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
+        if (!autoWidth_ || fitting_ || logical >= ColumnCount())
+            return;
+        if (size > 0)
+            columns_[size_t(logical)]->fitWidth_ = size;
+        FitColumns(size > 0 ? logical : -1);
+    });
+    FitColumns();
+}
+
+void TcxTreeList::resizeEvent(QResizeEvent* e)
+{
+    QTreeView::resizeEvent(e);
+    if (autoWidth_)
+        FitColumns();
+}
+
+void TcxTreeList::FitColumns(int keep)
+{
+    std::vector<TcxTreeListColumn*> shown;
+    for (auto& c : columns_)
+        if (c->visible_ && !isColumnHidden(c->index_))
+            shown.push_back(c.get());
+    const int room = viewport()->width();
+    if (shown.empty() || room <= 0)
+        return;
+    const int least = header()->minimumSectionSize();
+    int rest = room;
+    int64_t shares = 0;
+    for (TcxTreeListColumn* c : shown) {
+        if (c->index_ == keep)
+            rest -= header()->sectionSize(keep);
+        else
+            shares += std::max(1, c->fitWidth_ > 0 ? c->fitWidth_ : c->width_);
+    }
+    if (shares == 0)
+        return; // the kept column is the only one shown: it has the size it was given
+    rest = std::max(rest, 0);
+    fitting_ = true;
+    int given = 0;
+    TcxTreeListColumn* last = nullptr;
+    for (TcxTreeListColumn* c : shown)
+        if (c->index_ != keep)
+            last = c;
+    for (TcxTreeListColumn* c : shown) {
+        if (c->index_ == keep)
+            continue;
+        const int share = std::max(1, c->fitWidth_ > 0 ? c->fitWidth_ : c->width_);
+        // The last one takes what rounding left, so the columns end at the list's right edge.
+        const int w = c == last ? rest - given : int(int64_t(rest) * share / shares);
+        given += w;
+        header()->resizeSection(c->index_, std::max(least, w));
+    }
+    fitting_ = false;
 }

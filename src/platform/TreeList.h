@@ -68,6 +68,9 @@ public:
     bool Sorting = true;
     int Alignment = 0; // 0 left, 1 right, 2 centre
     TcxStyle* ContentStyle = nullptr;
+    // The caption's place in the header: 0 left, 1 right, 2 centre, always centred vertically.
+    int CaptionAlignment() const { return captionAlignment_; }
+    void SetCaptionAlignment(int a);
 
 private:
     friend class TcxTreeList;
@@ -77,6 +80,8 @@ private:
     QString caption_;
     int index_;
     int width_ = 100;
+    int captionAlignment_ = 0;
+    int fitWidth_ = 0; // the share of the room with auto-width; 0: the width
     bool visible_ = true;
     TcxSortOrder sortOrder_ = soNone;
 };
@@ -202,6 +207,11 @@ public:
     void SetDefaultRowHeight(int h);
     int DefaultRowHeight() const { return rowHeight_; }
     void SetCellPainter(TcxCellPainter p) { painter_ = std::move(p); viewport()->update(); }
+    // Auto-width: the shown columns share the list's width in proportion to their widths, so no
+    // horizontal scroll bar is needed; a column the operator (or the program) sizes keeps its new
+    // width and the others share the rest.
+    bool ColumnAutoWidth() const { return autoWidth_; }
+    void SetColumnAutoWidth(bool on);
     const TcxCellPainter& CellPainter() const { return painter_; }
     static void SetDefaultCellPainter(TcxCellPainter p);
     void RefreshLook();
@@ -212,6 +222,15 @@ public:
 signals:
     void SelectionChanged();
     void FocusedNodeChanged(TcxTreeListNode* node);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // Sizes the shown columns to the viewport's width; keep (a column index) keeps its size.
+    void FitColumns(int keep = -1);
+    bool autoWidth_ = false;
+    bool fitting_ = false;
 
 private:
     friend class TcxTreeListNode;

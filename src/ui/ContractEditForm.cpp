@@ -80,6 +80,10 @@ TFmContractEdit::TFmContractEdit(TContract* contract, bool isNew, bool lockHeld)
     DtDeal->setObjectName(QStringLiteral("DtDeal"));
     DtDateStart = new TcxDateEdit(gbContract);
     DtDateStart->setObjectName(QStringLiteral("DtDateStart"));
+    for (TcxDateEdit* d : {DtDeal, DtDateStart}) {
+        d->SetKind(ckDate);
+        d->SetNullString(QStringLiteral("Дата не выбрана"));
+    }
     form->addRow(QStringLiteral("Номер договора:"), EdNumber);
     form->addRow(QStringLiteral("Дата заключения договора:"), DtDeal);
     form->addRow(QStringLiteral("Дата вступления договора в силу:"), DtDateStart);
@@ -209,6 +213,7 @@ TFmContractEdit::TFmContractEdit(TContract* contract, bool isNew, bool lockHeld)
         return;
     }
     InstallCloseQuestion(this);
+    connect(this, &TForm::Activated, this, [this] { FormActivate(); });
     FormCreate();
 }
 
@@ -398,19 +403,33 @@ UnicodeString TFmContractEdit::CheckPage()
         return list.isEmpty() ? list : QStringLiteral("Нужно указать следующее: ") + list;
     }
     if (Page() == pgCompany) {
-        // A non-empty phone is always checked: only the stored form may be saved.
-        if (!EdPhone->text().isEmpty()) {
-            bool ok = false;
-            const UnicodeString result = CheckPhones(EdPhone->text(), ok);
-            if (ok)
-                EdPhone->setText(result);
-            else
-                list += QStringLiteral("Ошибка с номером телефона: ") + result;
-        }
+        NormalisePhone(list);
         if (Trim(EdName->text()).isEmpty())
             list += QStringLiteral(" Нужно указать название организации, заключающей договор");
     }
     return list;
+}
+
+bool TFmContractEdit::NormalisePhone(UnicodeString& errors)
+{
+    // A non-empty phone is always checked, typed or not: the box shows the display form of a stored
+    // list, and only the stored form may be saved.
+    if (EdPhone->text().isEmpty())
+        return true;
+    bool ok = false;
+    const UnicodeString result = CheckPhones(EdPhone->text(), ok);
+    if (!ok) {
+        errors += QStringLiteral("Ошибка с номером телефона: ") + result;
+        return false;
+    }
+    EdPhone->setText(result);
+    return true;
+}
+
+void TFmContractEdit::FormActivate()
+{
+    if (Ready)
+        Address->RefreshText();
 }
 
 bool TFmContractEdit::CheckSigner(TFrPeopleSelect* frame)
@@ -488,6 +507,13 @@ void TFmContractEdit::BtPrevClick()
 void TFmContractEdit::BtAddClick()
 {
     try {
+        if (CBUL->isChecked()) {
+            UnicodeString refusal;
+            if (!NormalisePhone(refusal)) {
+                ShowNotice(refusal, IDI_HAND);
+                return;
+            }
+        }
         TContract* c = EditContract;
         c->DATE_DEAL = DtDeal->Value();
         c->DATE_START = DtDateStart->Value();

@@ -71,6 +71,8 @@ public:
     void BtPrevClick();
     void BtAddClick();
     UnicodeString CheckPage();
+    // The address text anew: a dialog opened from the wizard may have changed the address table.
+    void FormActivate();
 
 private:
     void FormCreate();
@@ -80,6 +82,8 @@ private:
     void DtDealPropertiesChange();
     void DynamicCheckPhone();
     bool CheckSigner(TFrPeopleSelect* frame);
+    // The phone list in its stored form; false with the refusal appended to `errors`.
+    bool NormalisePhone(UnicodeString& errors);
     QString phoneHint_;
     bool keptLock_ = false;
 };

@@ -182,11 +182,14 @@ TFmMain::TFmMain(QObject* owner) : TFmBase(owner, FormName)
     SplCFBottom->setStretchFactor(0, 1);
     SplCFBottom->setStretchFactor(1, 0);
 
-    // Designed sizes; the registry's sizes replace them in FormCreate.
-    const int w = std::max(width(), 927), h = std::max(height(), 598);
-    SplCFRight->setSizes({w - 281, 281});
-    SplCFBottom->setSizes({h - 166, 166});
-    SplVIFMain->setSizes({w - 282, 282});
+    // Designed sizes; the registry's sizes replace them in FormCreate. A splitter shares out only
+    // the room it has, and one never laid out has none (the list would keep its minimum width):
+    // each is laid out at the window's size before it is given its sizes.
+    layout->activate();
+    SplCFBottom->setSizes({SplCFBottom->height() - 166, 166});
+    SplCFRight->setSizes({SplCFRight->width() - 281, 281});
+    PnInfoProt->layout()->activate();
+    SplVIFMain->setSizes({SplVIFMain->width() - 282, 282});
 
     PMVehicles = new QMenu(this);
     PMVehicles->setObjectName(QStringLiteral("PMVehicles"));

@@ -41,8 +41,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr TFldId fName = 2002, fInfo = 2003, fSerial = 2005, fColor = 2011, fRegNumber = 2012,
-                 fVin = 2013;
+constexpr TFldId fName = 2002, fInfo = 2003, fSerial = 2005, fColor = 2011, fRegNumber = 2012, fVin = 2013;
 constexpr int kErrNotUnique = 33;
 constexpr int kVinLength = 17;
 constexpr int kCardHintPause = 30000;
@@ -84,7 +83,8 @@ QWidget* AddPage(TForm* owner, TPageControl* pc, const char* name, const QString
     auto* page = CreateControl<QWidget>(owner, pc, QString::fromLatin1(name));
     *body = new QVBoxLayout(page);
     (*body)->setContentsMargins(0, 0, 0, 0);
-    (*body)->addWidget(MakeHeaderPanel(owner, page, QStringLiteral("Pn") + QString::fromLatin1(name), header));
+    const QString panel = QStringLiteral("Pn") + QString::fromLatin1(name);
+    (*body)->addWidget(MakeHeaderPanel(owner, page, panel, header));
     pc->addTab(page, caption);
     return page;
 }
@@ -104,10 +104,12 @@ bool AddressesDiffer(const TTblAddress* edited, const TTblAddress* stored)
         return !edited->Records.empty();
     if (edited->Records.size() != stored->Records.size())
         return true;
-    for (auto e = edited->Records.begin(), s = stored->Records.begin(); e != edited->Records.end(); ++e, ++s) {
+    auto s = stored->Records.begin();
+    for (auto e = edited->Records.begin(); e != edited->Records.end(); ++e, ++s) {
         if (e->first != s->first)
             return true;
-        if (!SameAddress(static_cast<const TAddressRec*>(e->second), static_cast<const TAddressRec*>(s->second)))
+        const auto* a = static_cast<const TAddressRec*>(e->second);
+        if (!SameAddress(a, static_cast<const TAddressRec*>(s->second)))
             return true;
     }
     return false;
@@ -149,8 +151,12 @@ TFmVehicleEdit::TFmVehicleEdit(int code, QObject* owner)
                          QStringLiteral("Основная информация о транспортном средстве"), &body);
     auto* columns = new QHBoxLayout();
     body->addLayout(columns, 1);
+    columns->setContentsMargins(9, 9, 9, 9);
+    auto* left = new QVBoxLayout();
+    columns->addLayout(left, 3);
     auto* form = new QFormLayout();
-    columns->addLayout(form, 1);
+    left->addLayout(form);
+    left->addStretch(1);
     EdNumber = Edit(this, p, "EdNumber");
     SetHint(EdNumber, QStringLiteral("Номер должен содержать только разрешенные буквы (А, В, Е, К, М, Н, О, "
                                      "Р, С, Т, У, Х) и цифры (0-9)"));
@@ -161,6 +167,8 @@ TFmVehicleEdit::TFmVehicleEdit(int code, QObject* owner)
     CBModel = ObjectCombo(this, p, "CBModel");
     LbCategory = CreateControl<QLabel>(this, p, QStringLiteral("LbCategory"));
     LbCategory->setTextFormat(Qt::PlainText);
+    LbCategory->setWordWrap(true);
+    LbCategory->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     EdName = Edit(this, p, "EdName");
     MemInfo = CreateControl<QPlainTextEdit>(this, p, QStringLiteral("MemInfo"));
     MemInfo->setMaximumHeight(70);
@@ -176,7 +184,7 @@ TFmVehicleEdit::TFmVehicleEdit(int code, QObject* owner)
     form->addRow(QStringLiteral("Описание:"), MemInfo);
     form->addRow(QStringLiteral("Цвет:"), CBColor);
     auto* right = new QVBoxLayout();
-    columns->addLayout(right, 1);
+    columns->addLayout(right, 2);
     GBContract = CreateControl<QGroupBox>(this, p, QStringLiteral("GBContract"));
     GBContract->setTitle(QStringLiteral("Договор"));
     auto* contractBox = new QVBoxLayout(GBContract);
@@ -187,7 +195,8 @@ TFmVehicleEdit::TFmVehicleEdit(int code, QObject* owner)
     contractBox->addWidget(ContractInfo);
     right->addWidget(GBContract);
     AddressInfo = new TFrAddressInfo(this, p, QStringLiteral("AddressInfo"));
-    AddressInfo->setMinimumHeight(140);
+    AddressInfo->setMinimumSize(280, 160);
+    GBContract->setMinimumWidth(280);
     right->addWidget(AddressInfo, 1);
 
     // 2 - the monitoring device.
@@ -211,8 +220,8 @@ TFmVehicleEdit::TFmVehicleEdit(int code, QObject* owner)
     body->addWidget(PeopleList, 1);
 
     // 4 - the responsible employee and the workstations.
-    p = AddPage(this, PCMain, "TSSystem", QStringLiteral("4 - Система"), QStringLiteral("Системные параметры"),
-                &body);
+    p = AddPage(this, PCMain, "TSSystem", QStringLiteral("4 - Система"),
+                QStringLiteral("Системные параметры"), &body);
     auto* gbAnswer = CreateControl<QGroupBox>(this, p, QStringLiteral("GBAnswer"));
     gbAnswer->setTitle(QStringLiteral("Ответственный за ТС сотрудник"));
     auto* answerBox = new QVBoxLayout(gbAnswer);
@@ -340,7 +349,8 @@ void TFmVehicleEdit::FillLists()
     SetSortedItems(CBColor, {QStringLiteral("Белый"), QStringLiteral("Голубой"), QStringLiteral("Желтый"),
                              QStringLiteral("Зеленый"), QStringLiteral("Красный"), QStringLiteral("Металлик"),
                              QStringLiteral("Морской волны"), QStringLiteral("Оранжевый"),
-                             QStringLiteral("Салатовый"), QStringLiteral("Серебристый"), QStringLiteral("Серый"),
+                             QStringLiteral("Салатовый"), QStringLiteral("Серебристый"),
+                             QStringLiteral("Серый"),
                              QStringLiteral("Синий"), QStringLiteral("Сиреневый"),
                              QStringLiteral("Фиолетовый"), QStringLiteral("Черный")});
     CBColor->setEditText(QString());
@@ -403,7 +413,6 @@ void TFmVehicleEdit::SetMaxLengths()
     EdSerial->setMaxLength(t->GetFldStrSize(fSerial));
     CBColor->lineEdit()->setMaxLength(t->GetFldStrSize(fColor));
     EdVIN->setMaxLength(kVinLength);
-    EdNumber->setMaxLength(t->GetFldStrSize(fRegNumber));
     LimitMemo(MemInfo, t->GetFldStrSize(fInfo));
 }
 
@@ -631,6 +640,11 @@ void TFmVehicleEdit::BtAddClick()
             mask |= kAddressBit;
         }
 
+        // What a refused update carried must travel with the next one: the local table holds it already,
+        // so no difference shows any more.
+        mask |= unsentBits_;
+
+        KeepStoredVehicle();
         auto* client = dynamic_cast<IClient*>(vehicles);
         TRec* rec = client ? client->GetClientRec(Code, IsNew) : nullptr;
         auto* stored = dynamic_cast<TVehicle*>(rec);
@@ -639,9 +653,13 @@ void TFmVehicleEdit::BtAddClick()
                             + QString::number(Code));
         stored->CopyFrom(*v);
         const TSockResult r = TCRequest::RequestUpdateRecord(vehicles, Code, mask);
-        if (!r.IsOK())
+        if (!r.IsOK()) {
+            unsentBits_ = mask;
             throw Exception(r.GetText());
+        }
         LockHeld = false;
+        vehicleBefore_.reset();
+        vehicleCreated_ = false;
         TChangeItem item{Code, mask};
         TCViewer::NotifyViewers(TGenericData::TblVehicle->GetID(), &item);
         SetModalResult(mrOk);
@@ -667,15 +685,25 @@ bool TFmVehicleEdit::SavePendingContract()
             throw Exception(r.GetText());
         }
     }
+    if (!contractBefore_ && !contractCreated_) {
+        if (TContract* before = dynamic_cast<TContract*>(contracts->GetRec(code))) {
+            contractBefore_ = std::make_unique<TContract>();
+            contractBefore_->CopyFrom(before);
+        } else
+            contractCreated_ = true;
+    }
     auto* client = dynamic_cast<IClient*>(contracts);
     auto* stored = dynamic_cast<TContract*>(client ? client->GetClientRec(code, isNew) : nullptr);
     if (!stored)
-        throw Exception(QStringLiteral("Запись не существует и её не удалось создать ") + QString::number(code));
+        throw Exception(QStringLiteral("Запись не существует и её не удалось создать ")
+                        + QString::number(code));
     stored->CopyFrom(pending);
     const TSockResult r = TCRequest::RequestUpdateRecord(contracts, code, kContractFullUpdate
                                                                              | (isNew ? kNewRecord : 0));
     if (!r.IsOK())
         throw Exception(r.GetText());
+    contractBefore_.reset();
+    contractCreated_ = false;
     ContractInfo->FreeNewContract();
     // The frame now names the saved contract, so a later save never sends it again as new.
     ContractInfo->SetContractCode(code);
@@ -686,6 +714,37 @@ bool TFmVehicleEdit::SavePendingContract()
 }
 
 // ---- leaving ----
+
+void TFmVehicleEdit::KeepStoredVehicle()
+{
+    if (vehicleBefore_ || vehicleCreated_)
+        return; // the state before the first try is kept
+    if (auto* stored = dynamic_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(Code))) {
+        vehicleBefore_ = std::make_unique<TVehicle>();
+        vehicleBefore_->CopyFrom(*stored);
+    } else
+        vehicleCreated_ = true;
+}
+
+void TFmVehicleEdit::RestoreRefused()
+{
+    // A save the server refused wrote the local records already; once the card is left they show
+    // again what the server holds.
+    if (vehicleCreated_)
+        TGenericData::TblVehicle->DeleteLocalVehicle(Code);
+    else if (vehicleBefore_)
+        if (auto* stored = dynamic_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(Code)))
+            stored->CopyFrom(*vehicleBefore_);
+    if (ContractInfo->PendingContract) {
+        const int32_t code = ContractInfo->PendingContract->Code;
+        TTblContract* contracts = TGenericData::TblContract;
+        if (contractCreated_)
+            contracts->EraseRec(code);
+        else if (contractBefore_)
+            if (TContract* stored = dynamic_cast<TContract*>(contracts->GetRec(code)))
+                stored->CopyFrom(contractBefore_.get());
+    }
+}
 
 bool TFmVehicleEdit::FormCloseQuery(int modalResult)
 {
@@ -702,6 +761,11 @@ void TFmVehicleEdit::FormDestroy()
     try {
         if (LockHeld)
             TCRequest::RequestCancelLockRecord(TGenericData::TblVehicle, Code, IsNew);
+    } catch (...) {
+        SaveExceptionPtr(std::current_exception());
+    }
+    try {
+        RestoreRefused();
     } catch (...) {
         SaveExceptionPtr(std::current_exception());
     }

@@ -16,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class TFrAddressInfo;
 class TFrContractInfo;
+class TContract;
 class TFrPeopleList;
 class TVehicle;
 
@@ -93,7 +94,16 @@ private:
     void CBNoContractClick();
     void CBAnyCompClick();
 
+    // The stored records as they were before a save the server refused (or that the save created them).
+    void KeepStoredVehicle();
+    void RestoreRefused();
+
     bool pauseSet_ = false;
+    std::unique_ptr<TVehicle> vehicleBefore_;
+    bool vehicleCreated_ = false;
+    std::unique_ptr<TContract> contractBefore_;
+    bool contractCreated_ = false;
+    int unsentBits_ = 0; // the change bits of a vehicle update the server refused
     bool loading_ = false;
 };
 

@@ -112,7 +112,7 @@ TFrVehicleList::TFrVehicleList(QObject* owner, QWidget* parent, const QString& n
     TlVehiclesList->setRootIsDecorated(false);
     TlVehiclesList->setExpandsOnDoubleClick(false);
     TlVehiclesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TlVehiclesList->header()->setStretchLastSection(true);
+    TlVehiclesList->SetColumnAutoWidth(true);
     vl->addWidget(TlVehiclesList);
     outer->addWidget(PnVehicles, 1);
 
@@ -120,6 +120,7 @@ TFrVehicleList::TFrVehicleList(QObject* owner, QWidget* parent, const QString& n
         TcxTreeListColumn* c = TlVehiclesList->CreateColumn(QString::fromLatin1(n), caption);
         c->SetWidth(width);
         c->Moving = false;
+        c->SetCaptionAlignment(2);
         return c;
     };
     cxCode = column("cxCode", QStringLiteral("#"), 43);

@@ -62,13 +62,14 @@ TFrVehicleProt::TFrVehicleProt(QObject* owner, QWidget* parent, const QString& n
     TlVEvents->setRootIsDecorated(false);
     TlVEvents->setExpandsOnDoubleClick(false);
     TlVEvents->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    TlVEvents->header()->setStretchLastSection(true);
+    TlVEvents->SetColumnAutoWidth(true);
     l->addWidget(TlVEvents);
     auto column = [this](const char* n, const QString& caption, int width) {
         TcxTreeListColumn* c = TlVEvents->CreateColumn(QString::fromLatin1(n), caption);
         c->SetWidth(width);
         c->Moving = false;
         c->Sorting = false;
+        c->SetCaptionAlignment(2);
         return c;
     };
     cxEventCode = column("cxEventCode", QStringLiteral("Code"), 40);

@@ -31,6 +31,8 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -283,6 +285,33 @@ TEST_F(ProgramTest, FullStartOpensTheViewsAndExitKeepsTheSelection)
     EXPECT_EQ(TCData::IniParam, nullptr);
     EXPECT_EQ(TCLife::MsgHandle, nullptr);
     EXPECT_TRUE(WaitFor([&] { return server_->SessionCount() == 0; }));
+}
+
+TEST_F(ProgramTest, FirstRunOpensThePanesAtTheirDesignedSizesWithTheListColumnsFitted)
+{
+    StartServer();
+    operator_->Answers = {Admin()};
+    ASSERT_TRUE(TCLifeI::FirstConnect());
+    OpenMain();   // nothing stored yet: the designed sizes
+    form_->resize(1200, 760);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form_->VehicleListWidth(), 281);
+    EXPECT_EQ(form_->InfoProtHeight(), 166);
+    EXPECT_EQ(form_->ProtWidth(), 282);
+
+    // The list's shown columns share its width exactly, so no horizontal scroll bar is needed, and
+    // their captions are centred.
+    TcxTreeList* list = form_->VehicleList->TlVehiclesList;
+    int sum = 0;
+    for (int i = 0; i < list->ColumnCount(); ++i) {
+        if (list->isColumnHidden(i))
+            continue;
+        sum += list->header()->sectionSize(i);
+        EXPECT_EQ(list->model()->headerData(i, Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+                  int(Qt::AlignHCenter | Qt::AlignVCenter)) << i;
+    }
+    EXPECT_EQ(sum, list->viewport()->width());
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(ProgramTest, MalformedActiveVehiclesEndTheRestoreWithAnError)

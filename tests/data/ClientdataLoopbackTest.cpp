@@ -8,7 +8,6 @@
 #include "link/Clientrequest.h"
 #include "link/Iniparam.h"
 
-#include "support/LinkFixture.h"
 #include "TsFaults.h"
 
 #include <atomic>
@@ -25,8 +24,7 @@ protected:
     void SetUp() override
     {
         DataFixture::SetUp();
-        TCSocket::Settings() = TLinkSettings{};
-        TCSocket::SetPoster([](TOwnerHandle, unsigned, intptr_t, intptr_t) {});
+        QuietLink();
         TCData::TblDKladr->SetFolder(QStringLiteral(MIRVALE_DEMO_KLADR_DIR "/"));
     }
     void TearDown() override
@@ -34,45 +32,21 @@ protected:
         TCSocket::SetMode(smOff, nullptr);
         TCViewer::DeInit();
         DataFixture::TearDown();
-        TCSocket::SetPoster(nullptr);
-        if (server_)
-            server_->Stop();
     }
+    // The server, three logins known, with the faults given, and the link on to it.
     void Serve(const std::vector<const char*>& faults = {})
     {
         TTsOptions options;
         options.passwords = {{"admin", "123456"}, {"system", "system"}, {"operator", "qwerty"}};
         for (const char* f : faults)
             options.faults.push_back(TsParseFault(f));
-        server_ = StartTestServer(options);
-        ASSERT_NE(server_, nullptr);
-        TCData::IniParam->Server = QStringLiteral("127.0.0.1");
-        TCData::IniParam->Port = server_->Port();
-        TCData::IniParam->CompName = QStringLiteral("ARM1");
-        ASSERT_TRUE(TCSocket::SetMode(smOn, Owner()).IsOK());
+        ASSERT_NO_FATAL_FAILURE(StartServer(options));
     }
-    TOwnerHandle Owner() { return reinterpret_cast<TOwnerHandle>(this); }
-    void Connect()
-    {
-        ASSERT_EQ(TCData::TryAuthorisation(QStringLiteral("admin"), QStringLiteral("123456")), QString());
-        ASSERT_TRUE(TCData::TryIdentification().IsOK());
-        ASSERT_TRUE(TCData::LoadAllTables().IsOK());
-    }
-    // Applies the arriving changes until `done` holds or a generous bound passes.
-    static bool ApplyUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            std::this_thread::sleep_for(10ms);
-            TCData::TakeChanges();
-        }
-        return done();
-    }
+    void Connect() { ASSERT_NO_FATAL_FAILURE(Load()); }
     static TVehicle* Vehicle(int32_t code)
     {
         return static_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(code));
     }
-
-    std::unique_ptr<TTestServer> server_;
 };
 
 TEST_F(LoopbackTest, LoginsSetTheWorkModeAndAFailedOneKeepsIt)
@@ -129,7 +103,7 @@ TEST_F(LoopbackTest, LoadStopsAtTheFirstFailedTable)
 
 TEST_F(LoopbackTest, MissingClassifierIsShownOnceAndTheLoadSucceeds)
 {
-    TCData::TblDKladr->SetFolder(config_.Path() + QStringLiteral("/nowhere/"));
+    TCData::TblDKladr->SetFolder(Config().Path() + QStringLiteral("/nowhere/"));
     Serve();
     Connect();
     EXPECT_EQ(HandledErrors().size(), 1u);

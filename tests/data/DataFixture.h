@@ -1,25 +1,14 @@
 #pragma once
 // A data container made and released around each test in a private configuration folder, with the
 // parts of the upper layers recorded instead of made, and every handed-on exception kept.
-#include "data/Clientdata.h"
-#include "data/Clientviewer.h"
-#include "data/Genericdata.h"
-#include "link/MsgHandle.h"
-
 #include "RecordingViewer.h"
 
-#include "support/TempConfig.h"
+#include "support/ContainerFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-inline std::vector<QString>& HandledErrors()
-{
-    static std::vector<QString> errors;
-    return errors;
-}
 
 // Records the calls of the container into the parts it does not make itself.
 class TRecordingParts : public TCDataParts {
@@ -38,25 +27,10 @@ public:
     std::vector<std::string> Calls;
 };
 
-class DataFixture : public ::testing::Test {
+class DataFixture : public ::testing::Test, protected TContainerFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(config_.IsValid());
-        HandledErrors().clear();
-        SetExceptionHandlers(
-            [](const Exception* e) { HandledErrors().push_back(e ? e->Message() : QStringLiteral("?")); },
-            [](const Exception*) {});
-        TCDataParts::Register(&parts_);
-        TCData::Init();
-    }
-    void TearDown() override
-    {
-        TCData::DeInit();
-        TCDataParts::Register(nullptr);
-        SetExceptionHandlers(nullptr, nullptr);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(Init(&parts_, rcShown)); }
+    void TearDown() override { DeInit(); }
 
-    TTempConfig config_;
     TRecordingParts parts_;
 };

@@ -6,7 +6,7 @@
 #include "link/Regutils.h"
 
 #include "BrowserApp.h"
-#include "ContainerFixture.h"
+#include "support/ContainerFixture.h"
 
 #include <QWidget>
 

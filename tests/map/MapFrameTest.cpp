@@ -16,7 +16,7 @@
 #include "platform/Exception.h"
 
 #include "FakeMapPage.h"
-#include "ContainerFixture.h"
+#include "support/ContainerFixture.h"
 #include "WireBytes.h"
 #include "support/TestApp.h"
 
@@ -149,8 +149,8 @@ TEST_F(MapFrameTest, OpeningShowsEveryLiveVehicleAndSkipsOneItCannotShow)
     EXPECT_FALSE(Marker(43)->Visible()) << "a vehicle without a position is not shown";
     EXPECT_EQ(Marker(44), nullptr);
     EXPECT_EQ(Marker(46), nullptr);
-    ASSERT_FALSE(Errors().empty());
-    EXPECT_TRUE(Errors()[0].contains(QStringLiteral("99")));
+    ASSERT_FALSE(HandledErrors().empty());
+    EXPECT_TRUE(HandledErrors()[0].contains(QStringLiteral("99")));
 
     const TInfoWindow* w = frame_->FindVehicleInfo(41);
     ASSERT_NE(w, nullptr);
@@ -282,10 +282,10 @@ TEST_F(MapFrameTest, ChangesMoveRetitleAndRemoveVehicles)
 
     // The system object and a vehicle the table lacks change nothing; the map stays open.
     Change(-100, 1 | 4 | 32);
-    Errors().clear();
+    HandledErrors().clear();
     Change(77, 1);
     EXPECT_TRUE(frame_->Active());
-    EXPECT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(HandledErrors().size(), 1u);
 
     // A vehicle this workstation lost goes with its circle and info window, and stays gone.
     v41->CODE_COMPUTER = {7};

@@ -24,6 +24,7 @@
 #include "obd/OBDActualFrame.h"
 #include "obd/OBDForm.h"
 #include "ui/DataParts.h"
+#include "support/ContainerFixture.h"
 #include "support/TestApp.h"
 
 #include <QComboBox>
@@ -39,36 +40,14 @@ using namespace reporttest;
 
 namespace {
 
-QStringList& Errors()
-{
-    static QStringList errors;
-    return errors;
-}
-
-class TNoParts : public TCDataParts {
-public:
-    TDMResources* CreateStyles() override { return nullptr; }
-    void FreeStyles(TDMResources*) override {}
-    void CreatePopup() override {}
-    void FreePopup() override {}
-    void InitObd() override {}
-    void DeInitObd() override {}
-};
-
 class ReportFormTest : public MoveStatTest {
 protected:
     void SetUp() override
     {
         TestApp();
         ASSERT_TRUE(tmp.isValid());
-        qputenv("MIRVALE_CONFIG_DIR", (tmp.path() + "/config").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").toUtf8());
         MoveStatTest::SetUp();
-        Errors().clear();
-        SetExceptionHandlers([](const Exception* e) { Errors() << (e ? e->Message() : QString()); },
-                             [](const Exception* e) { Errors() << (e ? e->Message() : QString()); });
-        TCDataParts::Register(&parts);
-        TCData::Init();
+        ASSERT_NO_FATAL_FAILURE(container.Init());
         TCData::Settings->NotWorkingTime = 0;
         TCData::Settings->Weekend = 0;
         TCData::Settings->Holiday = 0;
@@ -87,12 +66,8 @@ protected:
         delete FmSysText;
         FmSysText = nullptr;
         TCData::OperatorCode = 0;
-        TCData::DeInit();
-        TCDataParts::Register(nullptr);
-        SetExceptionHandlers(nullptr, nullptr);
+        container.DeInit();
         MoveStatTest::TearDown();
-        qunsetenv("MIRVALE_CONFIG_DIR");
-        qunsetenv("XDG_CONFIG_HOME");
     }
     void Open(const TCodes& codes)
     {
@@ -113,11 +88,11 @@ protected:
         return t && t->BeginEndDots.Count() == 2;
     }
 
-    QTemporaryDir tmp;
-    TNoParts parts;
+    TContainerFixture container;
+    QTemporaryDir tmp;  // the documents written
     TFakeMapPage page;
     std::unique_ptr<TFmReportMove> form;
-    QStringList& errors = Errors();
+    std::vector<QString>& errors = HandledErrors();
     QStringList opened;
     int settingsResult = mrOk;
 };
@@ -137,7 +112,7 @@ TEST_F(ReportFormTest, OpensWithOneReportOfTodayAndItsTracks)
     // Today has no points: the tracks were handed over, empty.
     EXPECT_TRUE(form->FrMap->Tracks()->IsTrackShown(41));
     EXPECT_TRUE(form->FrMap->Tracks()->IsTrackShown(42));
-    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(errors.empty()) << ::testing::PrintToString(errors);
 }
 
 TEST_F(ReportFormTest, ShowAndMoveTypeRebuildWithTheEnginesTexts)
@@ -229,7 +204,7 @@ TEST_F(ReportFormTest, PdfIsWrittenWithTheShownMoveTypeAndOpened)
     form->AskPdfFileName = [&](QWidget*) { return tmp.filePath(QStringLiteral("no/such/dir/r.pdf")); };
     form->BtPDFClick();
     EXPECT_TRUE(opened.isEmpty());
-    ASSERT_EQ(errors.size(), 1);
+    ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].startsWith(U("Не удалось создать файл"))) << errors[0].toStdString();
 }
 
@@ -256,46 +231,16 @@ protected:
     void SetUp() override
     {
         TestApp();
-        ASSERT_TRUE(tmp.isValid());
-        qputenv("MIRVALE_CONFIG_DIR", (tmp.path() + "/config").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").toUtf8());
-        Errors().clear();
-        SetExceptionHandlers([](const Exception* e) { Errors() << (e ? e->Message() : QString()); },
-                             [](const Exception* e) { Errors() << (e ? e->Message() : QString()); });
         RegisterDataParts();
-        TCData::Init();
-        TCSocket::Settings() = TLinkSettings{};
-        TCSocket::SetPoster([](TOwnerHandle, unsigned, intptr_t, intptr_t) {});
-        TTsOptions options;
-        options.port = 0;
-        options.passwords = {{"admin", "123456"}};
-        server = std::make_unique<TTestServer>(options);
-        std::string error;
-        ASSERT_TRUE(server->Start(&error)) << error;
-        TCData::IniParam->Server = QStringLiteral("127.0.0.1");
-        TCData::IniParam->Port = server->Port();
-        TCData::IniParam->CompName = QStringLiteral("ARM1");
-        ASSERT_TRUE(TCSocket::SetMode(smOn, reinterpret_cast<TOwnerHandle>(this)).IsOK());
-        ASSERT_EQ(TCData::TryAuthorisation(QStringLiteral("admin"), QStringLiteral("123456")), QString());
-        ASSERT_TRUE(TCData::TryIdentification().IsOK());
-        ASSERT_TRUE(TCData::LoadAllTables().IsOK());
+        ASSERT_NO_FATAL_FAILURE(container.Init(TCDataParts::Instance()));
+        container.QuietLink();
+        ASSERT_NO_FATAL_FAILURE(container.StartServer());
+        ASSERT_NO_FATAL_FAILURE(container.Load());
         // The container's street preload may miss the classifier files here; the report needs none.
-        Errors().clear();
+        HandledErrors().clear();
     }
-    void TearDown() override
-    {
-        TCSocket::SetMode(smOff, nullptr);
-        TCData::DeInit();
-        UnregisterDataParts();
-        TCSocket::SetPoster(nullptr);
-        if (server)
-            server->Stop();
-        SetExceptionHandlers(nullptr, nullptr);
-        qunsetenv("MIRVALE_CONFIG_DIR");
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-    QTemporaryDir tmp;
-    std::unique_ptr<TTestServer> server;
+    void TearDown() override { container.DeInit(); }
+    TContainerFixture container;
 };
 
 TEST_F(ReportLoopbackTest, DemoDayReportWithTracksAndOBDValues)
@@ -323,7 +268,7 @@ TEST_F(ReportLoopbackTest, DemoDayReportWithTracksAndOBDValues)
         ASSERT_NE(t, nullptr) << code;
         EXPECT_EQ(t->BeginEndDots.Count(), 2) << code;
     }
-    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+    EXPECT_TRUE(HandledErrors().empty()) << ::testing::PrintToString(HandledErrors());
 
     TFmOBD obd(nullptr, 43);
     ASSERT_TRUE(obd.Ready);

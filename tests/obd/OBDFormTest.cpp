@@ -17,13 +17,13 @@
 
 #include "ObdBytes.h"
 #include "WireBytes.h"
+#include "support/ContainerFixture.h"
 #include "support/TestApp.h"
 
 #include <QAction>
 #include <QPushButton>
 #include <QListWidget>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,12 +32,6 @@
 #include <functional>
 
 namespace {
-
-QStringList& Errors()
-{
-    static QStringList errors;
-    return errors;
-}
 
 // A progress window that answers the abort check as the test says.
 struct TFakeProgress : TProgressHost {
@@ -63,17 +57,11 @@ protected:
     void SetUp() override
     {
         TestApp();
-        ASSERT_TRUE(tmp.isValid());
-        qputenv("MIRVALE_CONFIG_DIR", (tmp.path() + "/config").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (tmp.path() + "/xdg").toUtf8());
         setenv("TZ", "MSK-3", 1);
         tzset();
         SetTestClock(EncodeDateTime(2025, 3, 12, 9, 30, 0));  // 12:30 local
-        Errors().clear();
-        SetExceptionHandlers([](const Exception* e) { Errors() << (e ? e->Message() : QString()); },
-                             [](const Exception* e) { Errors() << (e ? e->Message() : QString()); });
         RegisterDataParts();
-        TCData::Init();
+        ASSERT_NO_FATAL_FAILURE(container.Init(TCDataParts::Instance()));
         TProgressHost::Register(&progress);
         auto* v = static_cast<TVehicle*>(TGenericData::TblVehicle->AddNewRec(7));
         v->AUTO_REG_NUMBER = "O777OO";
@@ -83,14 +71,10 @@ protected:
     {
         form.reset();
         TProgressHost::Unregister(&progress);
-        TCData::DeInit();
-        UnregisterDataParts();
-        SetExceptionHandlers(nullptr, nullptr);
+        container.DeInit();
         ResetTestClock();
         setenv("TZ", "UTC", 1);
         tzset();
-        qunsetenv("MIRVALE_CONFIG_DIR");
-        qunsetenv("XDG_CONFIG_HOME");
     }
     // Stored readings of vehicle 7 as (parameter, local time, digit count, bytes).
     void Store(const std::vector<std::tuple<int32_t, TDateTime, uint8_t, TBytes>>& rows)
@@ -135,7 +119,7 @@ protected:
         ASSERT_TRUE(Prot()->Active());
     }
 
-    QTemporaryDir tmp;
+    TContainerFixture container;
     TFakeProgress progress;
     std::unique_ptr<TFmOBD> form;
     int32_t nextCode = 1;
@@ -167,7 +151,7 @@ TEST_F(OBDFormTest, CurrentValuesOfEveryParameterAsRows)
     form->hide();
     EXPECT_FALSE(form->FrOBDActual->Active());
     EXPECT_EQ(form->FrOBDActual->TlActual->Count(), 0);
-    EXPECT_TRUE(Errors().isEmpty()) << Errors().join('\n').toStdString();
+    EXPECT_TRUE(HandledErrors().empty()) << ::testing::PrintToString(HandledErrors());
 }
 
 TEST_F(OBDFormTest, FrameWithoutVehicleRefusesToActivate)

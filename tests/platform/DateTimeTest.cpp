@@ -5,6 +5,7 @@
 #include <climits>
 
 #include <cmath>
+#include <utility>
 #include <cstdlib>
 #include <ctime>
 
@@ -41,6 +42,28 @@ TEST(DateTime, TimeZoneConversionFollowsTZ)
     const TDateTime utc = EncodeDateTime(2026, 6, 1, 21, 30, 0);
     EXPECT_NEAR(UTCToLocal(utc), EncodeDateTime(2026, 6, 2, 0, 30, 0), 1e-9);
     EXPECT_NEAR(LocalToUTC(UTCToLocal(utc)), utc, 1e-9);
+}
+
+TEST(DateTime, ConversionFollowsATZSetWithoutTzset)
+{
+    TzGuard guard("UTC");
+    const TDateTime utc = EncodeDateTime(2026, 6, 1, 12, 0, 0);
+    // Only the variable changes, back and forth: each conversion reads the zone it names.
+    const std::pair<const char*, int> zones[] = {
+        {"Europe/Moscow", 3}, {"Asia/Yekaterinburg", 5}, {"Europe/Moscow", 3}, {"UTC", 0}, {"MSK-3", 3}};
+    for (const auto& [tz, hours] : zones) {
+        setenv("TZ", tz, 1);
+        EXPECT_NEAR(UTCToLocal(utc), utc + hours / 24.0, 1e-9) << tz;
+        EXPECT_NEAR(LocalToUTC(utc + hours / 24.0), utc, 1e-9) << tz;
+    }
+    // Unset: the system's zone, the same as a fresh read of it gives.
+    unsetenv("TZ");
+    const TDateTime local = UTCToLocal(utc);
+    tzset();
+    const time_t t = time_t(std::llround((utc - 25569.0) * 86400.0));
+    struct tm fields {};
+    ASSERT_NE(localtime_r(&t, &fields), nullptr);
+    EXPECT_NEAR(local, utc + fields.tm_gmtoff / 86400.0, 1e-9);
 }
 
 TEST(DateTime, DaylightSavingUsesTheRuleOfTheDate)

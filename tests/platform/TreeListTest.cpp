@@ -3,6 +3,7 @@
 #include "support/TestApp.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QHeaderView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -339,6 +340,47 @@ TEST_F(TreeListTest, ColumnsKeepWidthVisibilityAndPosition)
     EXPECT_EQ(list->header()->sectionSize(code->Index()), 77);
     EXPECT_EQ(list->ColumnByName("clCode"), code);
     EXPECT_EQ(list->model()->headerData(code->Index(), Qt::Horizontal).toString(), "Код");
+}
+
+TEST_F(TreeListTest, AutoWidthSharesTheListsWidthAndKeepsTheShares)
+{
+    name->SetWidth(300);
+    code->SetWidth(100);
+    list->SetColumnAutoWidth(true);
+    showList();
+    const auto size = [&](TcxTreeListColumn* c) { return list->header()->sectionSize(c->Index()); };
+    const auto room = [&] { return list->viewport()->width(); };
+    EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // Squeezed below the columns' least sizes and widened again: the shares are still 3 to 1.
+    for (int width : {400, 60, 900}) {
+        list->resize(width, 300);
+        QApplication::processEvents();
+        if (width < 100)
+            continue;
+        EXPECT_EQ(size(name) + size(code), room()) << width;
+        EXPECT_NEAR(size(name), room() * 3 / 4, 1) << width;
+    }
+    // A column sized from outside keeps its size; the others take the rest.
+    code->SetWidth(120);
+    EXPECT_EQ(size(code), 120);
+    EXPECT_EQ(size(name), room() - 120);
+    // A hidden column leaves its room to the others, and takes its share back when shown.
+    code->SetVisible(false);
+    EXPECT_EQ(size(name), room());
+    code->SetVisible(true);
+    EXPECT_EQ(size(name) + size(code), room());
+    EXPECT_EQ(size(code), 120);
+    // The reset of an update keeps the fit.
+    list->BeginUpdate();
+    add("x", 1);
+    list->EndUpdate();
+    EXPECT_EQ(size(name) + size(code), room());
+
+    EXPECT_EQ(list->model()->headerData(name->Index(), Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignLeft | Qt::AlignVCenter));
+    name->SetCaptionAlignment(2);
+    EXPECT_EQ(list->model()->headerData(name->Index(), Qt::Horizontal, Qt::TextAlignmentRole).toInt(),
+              int(Qt::AlignHCenter | Qt::AlignVCenter));
 }
 
 TEST_F(TreeListTest, CellsDrawStyleColoursAndGridLines)

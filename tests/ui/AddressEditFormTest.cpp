@@ -1,7 +1,7 @@
 // The address frame and dialog on a vehicle's edited copy: a classifier address chosen and shown
 // again, the free-text form both ways, the validation text, the last region and the federal cities,
 // and saves that fail without leaving a record behind.
-#include "PeopleFixture.h"
+#include "support/PeopleFixture.h"
 
 #include "common/FormatREditClass.h"
 #include "platform/Cp1251.h"

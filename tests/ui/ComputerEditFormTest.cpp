@@ -2,7 +2,7 @@
 // (lock, update with its mask, give-back), locks held by another workstation, refusals that leave the
 // local table as the server holds it, registration of this workstation, and the list following
 // changes from anywhere.
-#include "EditFixture.h"
+#include "support/EditFixture.h"
 
 #include "domain/Computer.h"
 #include "link/Clientrequest.h"

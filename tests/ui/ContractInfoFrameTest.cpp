@@ -1,6 +1,6 @@
 // The contract frame of the vehicle card: the number lookup with its attach question, the chooser,
 // and the wizard runs that make, keep or drop the pending contract.
-#include "EditFixture.h"
+#include "support/EditFixture.h"
 
 #include "domain/Contract.h"
 #include "platform/Cp1251.h"

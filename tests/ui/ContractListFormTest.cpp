@@ -1,6 +1,6 @@
 // The contract chooser against the test server's contracts: the rows, the choice, and rows that
 // follow changes reaching the client while it is open.
-#include "EditFixture.h"
+#include "support/EditFixture.h"
 
 #include "domain/Contract.h"
 #include "link/Clientsettings.h"

@@ -1,6 +1,6 @@
 // The device control dialog against the test server: the firmware command in the vehicle's command
 // field under the vehicle's lock.
-#include "EditFixture.h"
+#include "support/EditFixture.h"
 
 #include "domain/Vehicle.h"
 #include "platform/Components.h"

@@ -1,7 +1,7 @@
 // The employee dialog and list against the test server: the save with its mask and the password that
 // the local record never keeps, the input rules, the administrator guard, error 81, registration of
 // the first operator, and delete and restore from the list.
-#include "EditFixture.h"
+#include "support/EditFixture.h"
 
 #include "domain/Employee.h"
 #include "link/Clientrequest.h"

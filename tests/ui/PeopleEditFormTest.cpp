@@ -1,7 +1,7 @@
 // The people of a vehicle's edited copy: a person added and saved with the vehicle, the owner moved
 // between two persons in one card session, the input rules, the list's signer row, delete and
 // restore, select mode, and the people select frame of the contract wizard.
-#include "PeopleFixture.h"
+#include "support/PeopleFixture.h"
 
 #include "common/Gadget.h"
 #include "platform/Cp1251.h"

@@ -1,5 +1,5 @@
 // The registration steps of the connection set-up, with their dialogs shown modally.
-#include "EditFixture.h"
+#include "support/EditFixture.h"
 
 #include "platform/Components.h"
 #include "platform/Exception.h"

@@ -1,6 +1,6 @@
 // The vehicle list, the information pane and the event protocol against the test server: loading,
 // the selection routing, and following the server's changes.
-#include "PanesFixture.h"
+#include "support/PanesFixture.h"
 
 #include "common/FormatREditClass.h"
 #include "domain/Event.h"
@@ -45,7 +45,7 @@ TEST_F(VehiclePanesTest, ListHoldsTheWorkstationsVehiclesWithDeletedOnesHidden)
     EXPECT_TRUE(r->Texts(list_->cxVehicle->Index()).endsWith(QString::fromUtf8("65115")));
     EXPECT_EQ(r->Texts(list_->cxContract->Index()), QString::fromUtf8("ЯР-2024/002"));
     EXPECT_FALSE(list_->cxCode->Visible()); // ShowSysCode is off
-    EXPECT_TRUE(PaneErrors().empty());
+    EXPECT_TRUE(HandledErrors().empty());
 }
 
 TEST_F(VehiclePanesTest, DeletedMarkHidesAndUnhidesTheRowWithFreshValues)
@@ -57,7 +57,7 @@ TEST_F(VehiclePanesTest, DeletedMarkHidesAndUnhidesTheRowWithFreshValues)
     Change("set 20 41 2015 0", [&] { return Row(41)->Visible(); });
     EXPECT_EQ(ShownRows(), (std::vector<int>{41, 42, 43}));
     EXPECT_EQ(Row(41)->Texts(list_->cxName->Index()), QString::fromUtf8("Такси 99"));
-    EXPECT_TRUE(PaneErrors().empty());
+    EXPECT_TRUE(HandledErrors().empty());
 }
 
 TEST_F(VehiclePanesTest, VehicleNewToThisWorkstationAppendsARow)
@@ -134,7 +134,7 @@ TEST_F(VehiclePanesTest, VehicleLeavingThisWorkstationWhileSelectedLeavesEveryPa
     EXPECT_EQ(info_->Cache().count(42), 0u);
     for (int v : ProtRows())
         EXPECT_EQ(v, 43);
-    EXPECT_EQ(PaneErrors(), std::vector<QString>{});
+    EXPECT_EQ(HandledErrors(), std::vector<QString>{});
 }
 
 // A vehicle given a new contract 9 "K-09" in one packet, with the contract block before or after
@@ -159,7 +159,7 @@ TEST_F(VehiclePanesTest, NewContractInTheSamePacketInEitherBlockOrder)
         hex.erase(std::remove(hex.begin(), hex.end(), ' '), hex.end());
         Change("raw " + hex, [&] { return Row(41)->Texts(list_->cxContract->Index()) == "K-09"; });
         EXPECT_TRUE(Shown().contains(QStringLiteral("K-09"))) << Shown().toStdString();
-        EXPECT_TRUE(PaneErrors().empty());
+        EXPECT_TRUE(HandledErrors().empty());
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(VehiclePanesTest, LightTableOfAContractListsItsVehiclesOnly)
     const int rows = wizard->TlVehiclesList->Count();
     Change("set 20 43 2002 Другой", [&] { return Row(43)->Texts(list_->cxName->Index()) == "Другой"; });
     EXPECT_EQ(wizard->TlVehiclesList->Count(), rows);
-    EXPECT_TRUE(PaneErrors().empty());
+    EXPECT_TRUE(HandledErrors().empty());
     delete wizard;
 }
 
