@@ -1,6 +1,7 @@
 // The main window's menus and commands over a container loaded from the test server: the enabling
 // rules, the window each command opens, delete, the whole protocol and the column toggles.
-#include "PanesFixture.h"
+#include "support/EditFixture.h"    // TNoticeRecorder
+#include "support/PanesFixture.h"
 
 #include "FakeMapPage.h"
 #include "link/Clientsettings.h"
@@ -62,13 +63,6 @@ public:
 private:
     QTimer timer_;
     QPointer<QWidget> last_;
-};
-
-// The popup's notices, noted instead of shown.
-class TNotices : public TNoticeHost {
-public:
-    void ShowText(const UnicodeString& text, int, int, int, bool) override { Texts.push_back(text); }
-    std::vector<QString> Texts;
 };
 
 class MainFormTest : public PanesFixture {
@@ -139,7 +133,7 @@ protected:
     std::unique_ptr<TFmMain> form_;
     std::vector<QString> questions_;
     std::deque<bool> answers_;
-    TNotices notices_;
+    TNoticeRecorder notices_;
 };
 
 const std::set<QString> Always = {"SysProt", "Restart", "ClientParam", "ChangeEmpl", "Exit", "About",
@@ -293,9 +287,9 @@ TEST_F(MainFormTest, EachCommandOpensItsWindow)
     QTest::mouseDClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(closer.Seen, std::vector<QString>{"TFmVehicleEdit 42"});
 
-    for (const QString& n : notices_.Texts)
-        if (!n.startsWith(QStringLiteral("Текущий оператор")))
-            ADD_FAILURE() << n.toStdString();
+    for (const TNotice& n : notices_.Notices)
+        if (!n.text.startsWith(QStringLiteral("Текущий оператор")))
+            ADD_FAILURE() << n.text.toStdString();
     EXPECT_TRUE(form_->ViewsActive());
 }
 
