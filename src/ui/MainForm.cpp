@@ -238,8 +238,8 @@ void TFmMain::CreateActions()
                           [this] { ActEmployeeListExecute(); });
     ActComputerList = add("ActComputerList", QStringLiteral("Список компьютеров..."), {}, "Edit", {},
                           [this] { ActComputerListExecute(); });
-    ActAddVehicle = add("ActAddVehicle", QStringLiteral("Добавить ТС..."), QStringLiteral("Добавить новое ТС..."),
-                        "Edit", QKeySequence(Qt::Key_Insert), [this] { ActAddVehicleExecute(); });
+    ActAddVehicle = add("ActAddVehicle", QStringLiteral("Добавить ТС..."),
+                        QStringLiteral("Добавить новое ТС..."), "Edit", QKeySequence(Qt::Key_Insert), [this] { ActAddVehicleExecute(); });
     ActEditVehicle = add("ActEditVehicle", QStringLiteral("Редактировать ТС..."),
                          QStringLiteral("Редактировать последнее выбранное ТС..."), "Edit",
                          QKeySequence(Qt::Key_F2), [this] { ActEditVehicleExecute(); });

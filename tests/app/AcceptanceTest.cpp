@@ -35,6 +35,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -53,11 +54,12 @@
 namespace {
 
 // The test server as a child process with the live demo; its output goes to a file, where the port
-// is read from its first line.
+// is read from its first line, and every frame it receives to another.
 class TServerProcess {
 public:
-    bool Start(const QString& log)
+    bool Start(const QString& log, const QString& frames)
     {
+        const QByteArray framesFile = QFile::encodeName(frames);
         const int out = open(QFile::encodeName(log).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0)
             return false;
@@ -66,7 +68,7 @@ public:
             dup2(out, 1);
             dup2(out, 2);
             execl(MIRVALE_TESTSERVER, MIRVALE_TESTSERVER, "--port", "0", "--live", "1", "--data",
-                  MIRVALE_DEMO_USERS, static_cast<char*>(nullptr));
+                  MIRVALE_DEMO_USERS, "--log", framesFile.constData(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out);
@@ -170,7 +172,8 @@ private:
         if (stepClock_.elapsed() > StepLimitMs) {
             QString notice;
             if (FmSysText && FmSysText->isVisible())
-                notice = QStringLiteral(" (the popup shows: ") + FmSysText->FREText->Text() + QStringLiteral(")");
+                notice = QStringLiteral(" (the popup shows: ") + FmSysText->FREText->Text()
+                         + QStringLiteral(")");
             Failures.push_back(s.name + QStringLiteral(": did not come within the time") + notice);
             if (QWidget* w = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
                                                                : QApplication::activeWindow())
@@ -277,7 +280,8 @@ TEST(Acceptance, OperatorsSessionFromLoginToExit)
     qunsetenv("MIRVALE_DEMO_LOGIN");
 
     TServerProcess server;
-    ASSERT_TRUE(server.Start(tmp.path() + "/server.log"));
+    const QString frames = tmp.path() + QStringLiteral("/frames.log");
+    ASSERT_TRUE(server.Start(tmp.path() + "/server.log", frames));
     QFile ini(config + QStringLiteral("/MirvaleAuto.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write(QStringLiteral("[COMMON]\nPort=%1\n[CLIENT]\nServer=127.0.0.1\nCompName=ARM1\n")
@@ -339,21 +343,27 @@ TEST(Acceptance, OperatorsSessionFromLoginToExit)
                },
                500});
         s.Add({"the card's system page",
-               [] { return Modal<TFmVehicleEdit>() && Modal<TFmVehicleEdit>()->Page() == TFmVehicleEdit::pgSystem; },
+               [] {
+                   TFmVehicleEdit* card = Modal<TFmVehicleEdit>();
+                   return card && card->Page() == TFmVehicleEdit::pgSystem;
+               },
                [&] {
                    if (!Modal<TFmVehicleEdit>()->CBAnswer->SelectObject(12))
                        s.Fail("the administrator is not among the responsible employees");
                },
                300});
         s.Add({"the responsible employee chosen",
-               [] { return Modal<TFmVehicleEdit>() && Modal<TFmVehicleEdit>()->CBAnswer->CurrentObject() == 12; },
+               [] {
+                   TFmVehicleEdit* card = Modal<TFmVehicleEdit>();
+                   return card && card->CBAnswer->CurrentObject() == 12;
+               },
                [&] {
                    TFmVehicleEdit* card = Modal<TFmVehicleEdit>();
                    s.Shot(card, "05-card-system.png");
                    QTest::mouseClick(card->BtAdd, Qt::LeftButton);
                },
                300});
-        s.Add({"the card saved, its new name back from the server",
+        s.Add({"the card saved, the list showing its new name",
                [&] {
                    TcxTreeListNode* r = Row(main->VehicleList, 43);
                    return !QApplication::activeModalWidget() && r
@@ -422,7 +432,8 @@ TEST(Acceptance, OperatorsSessionFromLoginToExit)
                }});
         s.Add({"the views on again for the new operator",
                [&] {
-                   return !QApplication::activeModalWidget() && TCData::GetOperator() == 13 && main->ViewsActive()
+                   return !QApplication::activeModalWidget() && TCData::GetOperator() == 13
+                          && main->ViewsActive()
                           && main->FrMap() && main->FrMap()->PageReadyMark()
                           && main->VehicleList->TlVehiclesList->SelectionCount() == 2;
                },
@@ -457,6 +468,12 @@ TEST(Acceptance, OperatorsSessionFromLoginToExit)
     EXPECT_EQ(session->Shots.size(), 12u);
     for (const QString& name : session->Shots)
         EXPECT_TRUE(QFile::exists(shots + "/" + name)) << name.toStdString();
+    // The server got the card's save: an update of the vehicle table, not a new record, carrying the
+    // new name in Windows-1251 ("(ТО)" is 28 D2 CE 29).
+    QFile log(frames);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QRegularExpression update(QStringLiteral(" req 33 \\(0x21\\) seq \\d+ len \\d+ 14 00 .*28 D2 CE 29"));
+    EXPECT_TRUE(update.match(QString::fromLatin1(log.readAll())).hasMatch());
 }
 
 } // namespace

@@ -339,8 +339,8 @@ TEST_F(ProgramTest, SystemUserRunsTheMapOnlyAndKeepsTheStoredSelection)
     // Only the commands that need no vehicle and no operator's rights are on.
     form_->ActionListUpdate();
     for (QAction* a : {form_->ActEditParameters, form_->ActAddVehicle, form_->ActEditVehicle,
-                       form_->ActDeleteVehicle, form_->ActDvcControl, form_->ActOpenShowTrack, form_->ActOBDProt,
-                       form_->ActEmployeeList, form_->ActComputerList})
+                       form_->ActDeleteVehicle, form_->ActDvcControl, form_->ActOpenShowTrack,
+                       form_->ActOBDProt, form_->ActEmployeeList, form_->ActComputerList})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     for (QAction* a : {form_->ActSysProt, form_->ActRestart, form_->ActChangeEmpl, form_->ActExit})
         EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();

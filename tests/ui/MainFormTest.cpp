@@ -224,8 +224,8 @@ TEST_F(MainFormTest, MenusHoldTheCommandsInOrder)
     EXPECT_EQ(top[2]->text(), QStringLiteral("Помощь"));
     EXPECT_EQ(Items(top[2]->menu()), QStringList({"О программе..."}));
     EXPECT_EQ(Items(form_->PMVehicles),
-              QStringList({"Добавить ТС...", "Редактировать ТС...*", "Удалить ТС...", "Управление устройством...",
-                           "-", "Отчёт по движению...", "Данные OBD...", "Показать весь протокол...", "-",
+              QStringList({"Добавить ТС...", "Редактировать ТС...*", "Удалить ТС...",
+                           "Управление устройством...", "-", "Отчёт по движению...", "Данные OBD...", "Показать весь протокол...", "-",
                            "Отображать колонки > Транспортное средство | Название | Договор"}));
     // The list's popup is the window's once the views are on.
     EXPECT_EQ(list_->TlVehiclesList->contextMenuPolicy(), Qt::CustomContextMenu);
