@@ -3,6 +3,7 @@
 #include "link/Regutils.h"
 #include "platform/Exception.h"
 
+#include <QtEndian>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -168,8 +169,9 @@ void TGMCollectionBase::Clear()
 {
     if (CanSend())
         map_->Exec(QStringLiteral("DeleteObjects"), QJsonObject{{"List", listId_}});
-    else
-        Unsynced();
+    // What follows goes whole: the page holds nothing of this collection, and a refill (a redrawn
+    // track) notes no change per item.
+    Unsynced();
     byKey_.clear();
     items_.clear();
 }
@@ -188,6 +190,27 @@ void TGMCollectionBase::Unsynced()
     synced_ = false;
     dirty_.clear();
     deleted_.clear();
+}
+
+void TGMCollectionBase::SendWholeNextTime()
+{
+    Unsynced();
+}
+
+quint64 TGMCollectionBase::NewKeys(quint64 count)
+{
+    if (map_)
+        return map_->NewKeys(count);
+    static quint64 unlinked = quint64(1) << 51;
+    const quint64 first = unlinked + 1;
+    unlinked += count;
+    return first;
+}
+
+void TGMCollectionBase::HandleKeyEvent(quint64 key, const QString& event, const TLatLng& where, bool control)
+{
+    if (TLinkedComponent* item = ItemByKey(key))
+        HandleObjectEvent(IndexOf(item), event, where, control);
 }
 
 void TGMCollectionBase::NoteChange(const TLinkedComponent* item, bool positionOnly)
@@ -325,10 +348,129 @@ bool TCustomGMMap::Exec(const QString& function, const QJsonValue& args)
     return true;
 }
 
+double TCustomGMMap::CoordScale() const
+{
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    return powers[std::clamp(Precision, 0, 15)];
+}
+
 double TCustomGMMap::RoundCoord(double value) const
 {
-    const double scale = std::pow(10.0, std::clamp(Precision, 0, 15));
+    const double scale = CoordScale();
     return std::round(value * scale) / scale;
+}
+
+char* TPackedNumbers::Room(qsizetype size)
+{
+    if (used_ + size > bytes_.size())
+        bytes_.resize(std::max(used_ + size, 2 * bytes_.size()));
+    char* at = bytes_.data() + used_;
+    used_ += size;
+    return at;
+}
+
+void TPackedNumbers::PutUInt(quint32 value, int width)
+{
+    char* at = Room(width);
+    if (width == 1)
+        *at = char(value);
+    else if (width == 2)
+        qToLittleEndian(quint16(value), at);
+    else
+        qToLittleEndian(value, at);
+}
+
+void TPackedNumbers::PutDouble(double value)
+{
+    qToLittleEndian(value, Room(qsizetype(sizeof value)));
+}
+
+void TPackedNumbers::PutVarUInt(quint64 value)
+{
+    char* at = Room(10);
+    qsizetype n = 0;
+    while (value >= 0x80) {
+        at[n++] = char(0x80 | (value & 0x7F));
+        value >>= 7;
+    }
+    at[n++] = char(value);
+    used_ -= 10 - n;
+}
+
+QString TPackedNumbers::Base64() const
+{
+    return QString::fromLatin1(QByteArray::fromRawData(bytes_.constData(), used_).toBase64());
+}
+
+TPackedCoords::TPackedCoords(const TCustomGMMap& map, qsizetype points)
+    : scale_(map.CoordScale()), ints_(points * 6)
+{
+}
+
+void TPackedCoords::Put(double value, qint64& last)
+{
+    // RoundCoord: the count of 1/Scale degrees divided by Scale.
+    const double count = std::round(value * scale_);
+    if (exact_ && (!std::isfinite(count) || std::fabs(count) >= 9007199254740992.0)) {
+        exact_ = false;
+        // What was packed so far, as doubles.
+        for (qint64 v : values_)
+            doubles_.PutDouble(double(v) / scale_);
+    }
+    if (!exact_) {
+        doubles_.PutDouble(count / scale_);
+        return;
+    }
+    const qint64 v = qint64(count), d = v - last;
+    last = v;
+    values_.push_back(v);
+    ints_.PutVarUInt(d >= 0 ? quint64(d) << 1 : (quint64(-(d + 1)) << 1) | 1);
+}
+
+void TPackedCoords::Add(double lat, double lng)
+{
+    Put(lat, lastLat_);
+    Put(lng, lastLng_);
+}
+
+void TPackedCoords::PutInto(QJsonObject& args) const
+{
+    if (exact_) {
+        args.insert(QStringLiteral("Scale"), scale_);
+        args.insert(QStringLiteral("CoordInts"), ints_.Base64());
+    } else {
+        args.insert(QStringLiteral("Coords"), doubles_.Base64());
+    }
+}
+
+int PackedWidth(quint64 limit)
+{
+    return limit <= 0x100 ? 1 : limit <= 0x10000 ? 2 : 4;
+}
+
+void TKeyRuns::Add(quint64 key)
+{
+    if (count_ && key == key_ + count_) {
+        ++count_;
+        return;
+    }
+    if (count_) {
+        runs_.append(double(key_));
+        runs_.append(double(count_));
+    }
+    key_ = key;
+    count_ = 1;
+}
+
+QJsonArray TKeyRuns::Result() const
+{
+    QJsonArray runs = runs_;
+    if (count_) {
+        runs.append(double(key_));
+        runs.append(double(count_));
+    }
+    return runs;
 }
 
 void TCustomGMMap::SetZoom(int zoom)
@@ -497,10 +639,7 @@ void TCustomGMMap::HandleObjectEvent(const QJsonObject& event)
     for (TGMCollectionBase* c : linked_) {
         if (c->listId_ != int(list))
             continue;
-        TLinkedComponent* item = c->ItemByKey(quint64(key));
-        if (!item)
-            return;
-        c->HandleObjectEvent(c->IndexOf(item), name, where, control);
+        c->HandleKeyEvent(quint64(key), name, where, control);
         return;
     }
 }

@@ -83,9 +83,9 @@ public:
     // The collection's id in its map's list of linked components (stable while it is linked).
     int ListId() const { return listId_; }
 
-    int Count() const { return int(items_.size()); }
+    virtual int Count() const { return int(items_.size()); }
     void Delete(int index);
-    void Clear();
+    virtual void Clear();
 
     // Off: changes stay here. Switching it on sends what changed meanwhile as one command, or the
     // whole collection when the page may not hold it (the page then holds exactly these items).
@@ -104,6 +104,9 @@ public:
     void NoteChange(const TLinkedComponent* item, bool positionOnly);
     // An event of the page about one of this collection's objects, already checked.
     virtual void HandleObjectEvent(int index, const QString& event, const TLatLng& where, bool control) {}
+    // An event of the page about the object of this key; the item's HandleObjectEvent unless the
+    // collection keeps its objects in a form of its own.
+    virtual void HandleKeyEvent(quint64 key, const QString& event, const TLatLng& where, bool control);
 
 protected:
     TLinkedComponent* AddItem(std::unique_ptr<TLinkedComponent> item);
@@ -116,6 +119,10 @@ protected:
     // The position of an item whose position alone may travel in the compact form; false: never.
     virtual bool PositionOf(const TLinkedComponent& item, TLatLng& position) const { return false; }
     bool SendItem(TLinkedComponent* item, bool positionOnly = false);
+    // The page may no longer hold what the collection holds: its next update sends it whole.
+    void SendWholeNextTime();
+    // Keys for objects that are not TLinkedComponent items, unique within the map.
+    quint64 NewKeys(quint64 count);
 
 private:
     friend class TLinkedComponent;
@@ -178,6 +185,8 @@ public:
     bool Exec(const QString& function, const QJsonValue& args);
     // A coordinate as the page gets it, cut to Precision decimals.
     double RoundCoord(double value) const;
+    // 10 to the Precision (cut to 0..15).
+    double CoordScale() const;
 
     std::function<void(TCustomGMMap* sender)> AfterPageLoaded;
     std::function<void(TCustomGMMap* sender, int newZoom)> OnZoomChanged;
@@ -204,6 +213,13 @@ private:
     int Link(TGMCollectionBase* collection);
     void Unlink(TGMCollectionBase* collection);
     quint64 NewKey() { return ++lastKey_; }
+    // The first of count consecutive new keys.
+    quint64 NewKeys(quint64 count)
+    {
+        const quint64 first = lastKey_ + 1;
+        lastKey_ += count;
+        return first;
+    }
     QJsonObject InitArgs() const;
     void MapEventHandled();
     void HandleObjectEvent(const QJsonObject& event);
@@ -221,6 +237,61 @@ private:
     std::vector<TGMCollectionBase*> linked_;
     int lastListId_ = 0;
     quint64 lastKey_ = 0;
+};
+
+// The numbers of the compact forms: unsigned integers and doubles, little-endian, one after the
+// other; the page reads them from base64 without a number parser, and they are written without one.
+class TPackedNumbers {
+public:
+    explicit TPackedNumbers(qsizetype reserve = 0) { bytes_.resize(reserve); }
+    void PutUInt(quint32 value, int width);
+    void PutDouble(double value);
+    // 7 bits a byte, low first, the high bit set on all but the last.
+    void PutVarUInt(quint64 value);
+    QString Base64() const;
+
+private:
+    char* Room(qsizetype size);
+    QByteArray bytes_;
+    qsizetype used_ = 0;
+};
+
+// The width in bytes (1, 2 or 4) of unsigned numbers below limit.
+int PackedWidth(quint64 limit);
+
+// The coordinates of a compact form as the map rounds them for the page. Each rounded value is an
+// integer count of 1/Scale degrees (Scale = 10 to the map's Precision); they go as "Scale" and
+// "CoordInts": for each point lat then lng, the difference to the previous value of the same axis
+// (the first from 0), zigzag-coded (0, -1, 1, -2... as 0, 1, 2, 3...) in base64 variable-length
+// bytes of 7 bits each, low first, the high bit set on all but the last. A value the page's numbers
+// cannot hold exactly (not finite, 2 to the 53 or more) sends them all as "Coords", doubles.
+class TPackedCoords {
+public:
+    TPackedCoords(const TCustomGMMap& map, qsizetype points);
+    void Add(double lat, double lng);
+    void PutInto(QJsonObject& args) const;
+
+private:
+    void Put(double value, qint64& last);
+    double scale_;
+    TPackedNumbers ints_;
+    std::vector<qint64> values_;  // what ints_ holds, for a change to doubles
+    TPackedNumbers doubles_;
+    qint64 lastLat_ = 0;
+    qint64 lastLng_ = 0;
+    bool exact_ = true;
+};
+
+// The keys of the items of a compact form as runs of consecutive keys: key, count, key, count...
+class TKeyRuns {
+public:
+    void Add(quint64 key);
+    QJsonArray Result() const;
+
+private:
+    QJsonArray runs_;
+    quint64 key_ = 0;
+    quint64 count_ = 0;
 };
 
 class TGMMap : public TCustomGMMap {

@@ -1,18 +1,29 @@
 #include "map/GMMarker.h"
 
+#include "map/GMDots.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 UnicodeString MarkerIconUrl(const UnicodeString& icon)
 {
     if (icon.isEmpty())
         return {};
+    // The resources never change while the program runs; the main thread's answers are kept.
+    static QHash<QString, QString> known;
+    auto it = known.constFind(icon);
+    if (it != known.cend())
+        return *it;
     QString path = icon;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString name = QFileInfo(path).fileName();
-    if (name.isEmpty() || !QFile::exists(QStringLiteral(":/map/icons/") + name))
-        return {};
-    return QStringLiteral("qrc:/map/icons/") + name;
+    QString url;
+    if (!name.isEmpty() && QFile::exists(QStringLiteral(":/map/icons/") + name))
+        url = QStringLiteral("qrc:/map/icons/") + name;
+    if (known.size() < 256)
+        known.insert(icon, url);
+    return url;
 }
 
 TGMMarker* TCustomMarker::Owner() const
@@ -126,6 +137,25 @@ void TCustomMarker::Assign(const TCustomMarker& s)
     SendSelf();
 }
 
+void TCustomMarker::CopyLook(const TCustomMarker& s)
+{
+    animation_ = s.animation_;
+    clickable_ = s.clickable_;
+    draggable_ = s.draggable_;
+    flat_ = s.flat_;
+    optimized_ = s.optimized_;
+    raiseOnDrag_ = s.raiseOnDrag_;
+    visible_ = s.visible_;
+    icon_ = s.icon_;
+    markerType_ = s.markerType_;
+    crossOnDrag_ = s.crossOnDrag_;
+    offsetX_ = s.offsetX_;
+    offsetY_ = s.offsetY_;
+    zIndex_ = s.zIndex_;
+    infoWindow_ = s.infoWindow_;
+    showInfoWinMouseOver_ = s.showInfoWinMouseOver_;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 TGMMarker::TGMMarker() : TGMCollection(QStringLiteral("MakeMarker"), QStringLiteral("marker")) {}
@@ -153,10 +183,10 @@ void TGMMarker::ZoomToPoints(bool onlyActive, int maxZoom)
     Map()->ZoomToPoints(points, maxZoom);
 }
 
-QJsonObject TGMMarker::Payload(const TLinkedComponent& item, bool whole) const
+QJsonObject MarkerLookPayload(const TCustomMarker& m)
 {
+    // The page's fields but Lat, Lng and Title.
     static const char* types[] = {"mtStandard", "mtColored", "mtStyledMarker"};
-    const auto& m = static_cast<const TMarker&>(item);
     const TMarkerInfoWindow& iw = m.InfoWindow();
     return QJsonObject{
         {"OnDrop", m.Animation().OnDrop},
@@ -165,10 +195,7 @@ QJsonObject TGMMarker::Payload(const TLinkedComponent& item, bool whole) const
         {"Drag", m.Draggable()},
         {"Flat", m.Flat()},
         {"Optimize", m.Optimized()},
-        {"Lat", Map()->RoundCoord(m.Position().Lat)},
-        {"Lng", Map()->RoundCoord(m.Position().Lng)},
         {"Raise", m.RaiseOnDrag()},
-        {"Title", m.Title()},
         {"Visible", m.Visible()},
         {"Icon", MarkerIconUrl(m.Icon())},
         {"ZIndex", m.ZIndex()},
@@ -186,10 +213,7 @@ QJsonObject TGMMarker::Payload(const TLinkedComponent& item, bool whole) const
     };
 }
 
-namespace {
-
-// Every setting but the position and the title.
-bool SameLook(const TCustomMarker& a, const TCustomMarker& b)
+bool SameMarkerLook(const TCustomMarker& a, const TCustomMarker& b)
 {
     return a.Animation() == b.Animation() && a.Clickable() == b.Clickable() &&
            a.Draggable() == b.Draggable() && a.Flat() == b.Flat() && a.Optimized() == b.Optimized() &&
@@ -199,7 +223,15 @@ bool SameLook(const TCustomMarker& a, const TCustomMarker& b)
            a.InfoWindow() == b.InfoWindow() && a.ShowInfoWinMouseOver() == b.ShowInfoWinMouseOver();
 }
 
-} // namespace
+QJsonObject TGMMarker::Payload(const TLinkedComponent& item, bool) const
+{
+    const auto& m = static_cast<const TMarker&>(item);
+    QJsonObject p = MarkerLookPayload(m);
+    p.insert(QStringLiteral("Lat"), Map()->RoundCoord(m.Position().Lat));
+    p.insert(QStringLiteral("Lng"), Map()->RoundCoord(m.Position().Lng));
+    p.insert(QStringLiteral("Title"), m.Title());
+    return p;
+}
 
 void TGMMarker::PutItems(QJsonObject& args, const std::vector<const TLinkedComponent*>& items) const
 {
@@ -208,32 +240,32 @@ void TGMMarker::PutItems(QJsonObject& args, const std::vector<const TLinkedCompo
         return;
     }
     std::vector<const TMarker*> looks;
-    QJsonArray lookList, lookOf, keys, coords, titles;
+    std::vector<quint32> lookOf;
+    lookOf.reserve(items.size());
     size_t last = 0;
     for (const TLinkedComponent* item : items) {
         const auto& m = static_cast<const TMarker&>(*item);
-        if (looks.empty() || !SameLook(*looks[last], m)) {
+        if (looks.empty() || !SameMarkerLook(*looks[last], m)) {
             last = 0;
-            while (last < looks.size() && !SameLook(*looks[last], m))
+            while (last < looks.size() && !SameMarkerLook(*looks[last], m))
                 ++last;
-            if (last == looks.size()) {
+            if (last == looks.size())
                 looks.push_back(&m);
-                QJsonObject look = Payload(m, true);
-                look.remove(QStringLiteral("Lat"));
-                look.remove(QStringLiteral("Lng"));
-                look.remove(QStringLiteral("Title"));
-                lookList.append(look);
-            }
         }
-        lookOf.append(int(last));
-        keys.append(double(m.Key()));
-        coords.append(Map()->RoundCoord(m.Position().Lat));
-        coords.append(Map()->RoundCoord(m.Position().Lng));
-        titles.append(m.Title());
+        lookOf.push_back(quint32(last));
+    }
+    // Each title is one part.
+    TDotsPayload dots(Map(), items.size(), looks.size(), items.size());
+    for (const TMarker* look : looks)
+        dots.AddLook(MarkerLookPayload(*look));
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& m = static_cast<const TMarker&>(*items[i]);
+        const quint32 part = quint32(i);
+        dots.AddPart(m.Title());
+        dots.Add(m.Key(), m.Position().Lat, m.Position().Lng, lookOf[i], &part, 1);
     }
     args.insert(QStringLiteral("Items"), QJsonArray{});
-    args.insert(QStringLiteral("Dots"), QJsonObject{{"Looks", lookList}, {"Look", lookOf}, {"Keys", keys},
-                                                    {"Coords", coords}, {"Titles", titles}});
+    args.insert(QStringLiteral("Dots"), dots.Result());
 }
 
 bool TGMMarker::PositionOf(const TLinkedComponent& item, TLatLng& position) const

@@ -76,6 +76,8 @@ public:
 
     // Copies the settings of another marker, not its Active and DateTimeMarker, and sends once.
     void Assign(const TCustomMarker& source);
+    // Copies every setting but the position and the title, and sends nothing.
+    void CopyLook(const TCustomMarker& source);
     // Sends the marker to the page; false when it was not sent.
     bool SendMarkerScript() { return SendSelf(); }
 
@@ -110,6 +112,11 @@ class TMarker : public TCustomMarker {};
 // The page's address of an icon: the resource icon of the file name, or empty (the page's default
 // marker) for a name the resources lack. Never a file or network address.
 UnicodeString MarkerIconUrl(const UnicodeString& icon);
+
+// Every setting of a marker as the page gets it, but its position and title.
+QJsonObject MarkerLookPayload(const TCustomMarker& marker);
+// Every setting but the position and the title is the same.
+bool SameMarkerLook(const TCustomMarker& a, const TCustomMarker& b);
 
 class TGMMarker : public TGMCollection<TMarker> {
 public:

@@ -41,7 +41,18 @@ class TGMPolyline : public TGMCollection<TPolyline> {
 public:
     TGMPolyline();
     TPolyline* Add();
+    // On: whole sends carry the lines in one compact form, "Lines": "Looks" (the other settings of
+    // each look), in base64 little-endian arrays "Look" (each line's look, 32-bit) and "Counts" (its
+    // number of points, 32-bit), the points of every line one after the other as TPackedCoords puts
+    // them, and "KeyRuns" the keys as runs of consecutive keys; in place of one object per line. For
+    // the many lines of a drawn track.
+    bool Compact = false;
 
 protected:
     QJsonObject Payload(const TLinkedComponent& item, bool whole) const override;
+    void PutItems(QJsonObject& args, const std::vector<const TLinkedComponent*>& items) const override;
+
+private:
+    // Every setting but the points.
+    static QJsonObject Look(const TPolyline& line);
 };

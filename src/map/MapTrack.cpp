@@ -13,6 +13,10 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <unordered_map>
 
 namespace {
 
@@ -23,7 +27,7 @@ constexpr int RouteWaypoints = 8;
 constexpr int RouteWeight = 5;
 
 // iconPath: a full path, as MapIconPath gives it.
-void SetTrackLook(TMarker* m, const UnicodeString& iconPath, bool clickable, bool draggable)
+void SetTrackLook(TCustomMarker* m, const UnicodeString& iconPath, bool clickable, bool draggable)
 {
     m->SetMarkerType(mtStandard);
     m->SetOptimized(true);
@@ -69,6 +73,102 @@ private:
     TGMCollectionBase& c_;
 };
 
+// The titles of track dots as TrackDotTitle builds them, from parts that many dots share: the dates
+// of a day, the hours, the minutes, the texts of a speed. A part of these formats depends only on the
+// fields of the time it was made from (no format setting), so a time with the same fields takes the
+// same part, in every track; the dots hold each part once.
+class TDotTitles {
+public:
+    // The parts of the title of a point whose local begin (and, for a stop, end) is given; valid
+    // until the next call.
+    std::span<const QString* const> Build(const TMoveItem& point, TDateTime begin, TDateTime end)
+    {
+        const qint64 b = DateTimeToUnixMs(begin);
+        if (point.FLAGS & StopFlag) {
+            const qint64 e = DateTimeToUnixMs(end);
+            if (Day(b) == Day(e)) {
+                parts_[0] = &Part(stopDays_, Day(b), QStringLiteral("Остановка dd.mm.yyyy"), begin);
+                parts_[1] = &Part(fromHours_, Minute(b) / 60, QStringLiteral(" с hh:"), begin);
+                parts_[2] = &Part(minutes_, Minute(b) % 60, QStringLiteral("nn"), begin);
+                parts_[3] = &Part(toHours_, Minute(e) / 60, QStringLiteral(" по hh:"), end);
+                parts_[4] = &Part(minutes_, Minute(e) % 60, QStringLiteral("nn"), end);
+                return {parts_, 5};
+            }
+            // Stops over midnight are few.
+            longFrom_ = FormatDateTime(QStringLiteral("Остановка с dd.mm.yyyy hh:nn"), begin);
+            longTo_ = FormatDateTime(QStringLiteral(" по dd.mm.yyyy hh:nn"), end);
+            parts_[0] = &longFrom_;
+            parts_[1] = &longTo_;
+            return {parts_, 2};
+        }
+        parts_[0] = &Part(days_, Day(b), QStringLiteral("dd.mm.yyyy "), begin);
+        parts_[1] = &Part(hours_, Minute(b) / 60, QStringLiteral("hh:"), begin);
+        parts_[2] = &Part(minutes_, Minute(b) % 60, QStringLiteral("nn"), begin);
+        qint64 bits;
+        static_assert(sizeof bits == sizeof point.SPEED);
+        std::memcpy(&bits, &point.SPEED, sizeof bits);
+        auto it = speeds_.find(bits);
+        if (it == speeds_.end()) {
+            // Speeds of a device are few; a track of ever new ones is not cached without end.
+            if (speeds_.size() >= MaxCached)
+                speeds_.clear();
+            it = speeds_.emplace(bits, QStringLiteral(" - ") + SpeedToText(point.SPEED)).first;
+        }
+        parts_[3] = &it->second;
+        return {parts_, 4};
+    }
+
+private:
+    static constexpr size_t MaxCached = 4096;
+    static qint64 Day(qint64 ms) { return ms >= 0 ? ms / 86400000 : -((-ms + 86400000 - 1) / 86400000); }
+    // The minute of the day, as the time's hour and minute are decoded.
+    static qint64 Minute(qint64 ms) { return (ms - Day(ms) * 86400000) / 60000; }
+    // A map whose values stay where they are while others are added: a title may hold two parts of
+    // one cache. Only a cache of days or speeds is ever emptied, and a title holds one part of each.
+    using TCache = std::unordered_map<qint64, QString>;
+    static const QString& Part(TCache& cache, qint64 key, const QString& format, TDateTime value)
+    {
+        auto it = cache.find(key);
+        if (it == cache.end()) {
+            if (cache.size() >= MaxCached)
+                cache.clear();
+            it = cache.emplace(key, FormatDateTime(format, value)).first;
+        }
+        return it->second;
+    }
+
+    TCache days_, stopDays_, hours_, fromHours_, toHours_, minutes_, speeds_;
+    QString longFrom_, longTo_;
+    const QString* parts_[5] = {};
+};
+
+// UTCToLocal of many times close to each other: the offset of a whole UTC hour is taken once when it
+// is the same at both ends of the hour (an hour holds at most one change of offset), else each time
+// is converted by itself.
+class TLocalTimes {
+public:
+    TDateTime ToLocal(TDateTime utc)
+    {
+        const qint64 ms = DateTimeToUnixMs(utc);
+        const qint64 hour = ms >= 0 ? ms / HourMs : -((-ms + HourMs - 1) / HourMs);
+        if (hour != hour_) {
+            hour_ = hour;
+            const qint64 start = hour * HourMs, last = start + HourMs - 1000;
+            const qint64 atStart = OffsetAt(start), atLast = OffsetAt(last);
+            whole_ = atStart == atLast;
+            offset_ = atStart;
+        }
+        return whole_ ? UnixMsToDateTime(ms + offset_) : UTCToLocal(utc);
+    }
+
+private:
+    static constexpr qint64 HourMs = 3600000;
+    static qint64 OffsetAt(qint64 ms) { return DateTimeToUnixMs(UTCToLocal(UnixMsToDateTime(ms))) - ms; }
+    qint64 hour_ = std::numeric_limits<qint64>::min();
+    qint64 offset_ = 0;
+    bool whole_ = false;
+};
+
 } // namespace
 
 int TrackLineType()
@@ -106,8 +206,8 @@ UnicodeString TrackDotTitle(const TMoveItem& point)
 
 TFrTrack::TFrTrack(QObject* owner) : QObject(owner)
 {
-    // A day's track at one dot a minute is over a thousand markers that differ in place and title only.
-    TrackDots.Compact = true;
+    // A day's track at one point a minute is some seventy lines of twenty points.
+    Polyline.Compact = true;
     BeginEndDots.OnDragEnd = [this](TGMMarker* s, const TLatLng& w, int i, TMarker* m, bool c) {
         TrackDotsDragEnd(s, w, i, m, c);
     };
@@ -163,9 +263,9 @@ void TFrTrack::TrackDotsDragEnd(TGMMarker*, const TLatLng& where, int index, TMa
             return;
         {
             TAutoUpdateOn batch(BeginEndDots);
-            TMarker* nearest = FindNearestMarker(&TrackDots, &where, -1);
-            marker->SetPosition(nearest->Position());
-            marker->DateTimeMarker = nearest->DateTimeMarker;
+            const int nearest = FindNearestDot(&TrackDots, &where, -1);
+            marker->SetPosition(TrackDots.Position(nearest));
+            marker->DateTimeMarker = TrackDots.Time(nearest);
             marker->SetTitle(GetTrackEndTitle(index != 0, marker->DateTimeMarker));
         }
         if (OnIntervalChange && BeginEndDots.Count() >= 2)
@@ -276,8 +376,13 @@ void TMapTrack::DrawPolylineTrack(TFrTrack* track, const TMoveList& moves)
     TTrackProgress progress(splash, moves.size());
     const double minInterval = TrackMinInterval() / 1440.0;
     // Looked up once: the program's folder is read from the system on every call.
-    const UnicodeString stopIcon = MapIconPath(QStringLiteral("IconPointStop"));
-    const UnicodeString pointIcon = MapIconPath(QStringLiteral("IconPoint"));
+    TMarker look;
+    SetTrackLook(&look, MapIconPath(QStringLiteral("IconPointStop")), true, false);
+    const int stopLook = track->TrackDots.AddLook(look);
+    SetTrackLook(&look, MapIconPath(QStringLiteral("IconPoint")), true, false);
+    const int pointLook = track->TrackDots.AddLook(look);
+    static TDotTitles titles;  // the main thread's
+    TLocalTimes localTimes;
     {
         TAutoUpdateOn dotsBatch(track->TrackDots);
         TAutoUpdateOn lineBatch(track->Polyline);
@@ -300,13 +405,14 @@ void TMapTrack::DrawPolylineTrack(TFrTrack* track, const TMoveList& moves)
                              std::fabs(p.Time - lastDot) >= minInterval;
             if (!dot)
                 continue;
-            TMarker* m = track->TrackDots.Add(p.X, p.Y, TrackDotTitle(p));
-            m->DateTimeMarker = UTCToLocal(p.Time);
-            SetTrackLook(m, stop ? stopIcon : pointIcon, true, false);
+            const TDateTime local = localTimes.ToLocal(p.Time);
+            track->TrackDots.Add(p.X, p.Y, local, stop ? stopLook : pointLook,
+                                 titles.Build(p, local, stop ? localTimes.ToLocal(p.EndTime) : local));
             lastDot = stop ? p.EndTime : p.Time;
         }
     }
-    track->TrackDots.ZoomToPoints(false, -1);
+    track->TrackDots.ZoomToPoints(-1);
+    TAutoUpdateOn endsBatch(track->BeginEndDots);
     AddEndMarker(&track->BeginEndDots, false, moves.front());
     AddEndMarker(&track->BeginEndDots, true, moves.back());
 }
@@ -382,6 +488,7 @@ void TMapTrack::DrawRouteTrack(TFrTrack* track, const TMoveList& moves)
         }
         origin = destination;
     }
+    TAutoUpdateOn endsBatch(track->BeginEndDots);
     AddEndMarker(&track->BeginEndDots, false, moves.front());
     AddEndMarker(&track->BeginEndDots, true, moves.back());
 }

@@ -3,6 +3,7 @@
 // map; a TFrTrack holds that track's map objects (dots, polylines, the begin and end markers, routes).
 #include "domain/Move.h"
 #include "map/GMDirection.h"
+#include "map/GMDots.h"
 #include "map/GMMarker.h"
 #include "map/GMPolyline.h"
 
@@ -29,7 +30,7 @@ public:
     // Empties the three collections and frees every route request.
     void Clear();
 
-    TGMMarker TrackDots;
+    TGMDots TrackDots;       // the time of a dot is the local time of its point (of a stop's begin)
     TGMPolyline Polyline;
     TGMMarker BeginEndDots;  // item 0 the begin marker, item 1 the end marker
     bool Show = false;       // set by the first ShowTrack, never cleared

@@ -4,6 +4,7 @@
 #include "data/Clientgadget.h"
 #include "domain/Vehicle.h"
 #include "platform/Cp1251.h"
+#include "map/GMDots.h"
 #include "map/GMMarker.h"
 #include "platform/Exception.h"
 #include "platform/FormatSettings.h"
@@ -101,26 +102,47 @@ UnicodeString GetTrackEndTitle(bool isEnd, TDateTime time)
            FormatDateTime(QStringLiteral("dd mmm yyyy hh:nn:ss"), time);
 }
 
-TMarker* FindNearestMarker(const TGMMarker* markers, const TLatLng* point, int skipIndex)
+namespace {
+
+const UnicodeString NoMarkersText = QStringLiteral("Не указаны маркеры либо координаты!");
+
+// The first index of the least squared distance in degrees, no projection; -1 when every index is
+// skipped.
+template <class PositionOf>
+int NearestIndex(int count, const PositionOf& positionOf, const TLatLng& point, int skipIndex)
 {
-    const UnicodeString error = QStringLiteral("Не указаны маркеры либо координаты!");
-    if (!markers || markers->Count() == 0 || !point)
-        throw Exception(error);
-    TMarker* best = nullptr;
+    int best = -1;
     double bestDistance = 0;
-    for (int i = 0; i < markers->Count(); ++i) {
+    for (int i = 0; i < count; ++i) {
         if (i == skipIndex)
             continue;
-        TMarker* m = markers->Items(i);
-        const double dLat = m->Position().Lat - point->Lat;
-        const double dLng = m->Position().Lng - point->Lng;
+        const TLatLng p = positionOf(i);
+        const double dLat = p.Lat - point.Lat;
+        const double dLng = p.Lng - point.Lng;
         const double d = dLat * dLat + dLng * dLng;
-        if (!best || d < bestDistance) {
-            best = m;
+        if (best < 0 || d < bestDistance) {
+            best = i;
             bestDistance = d;
         }
     }
-    if (!best)
-        throw Exception(error);
+    if (best < 0)
+        throw Exception(NoMarkersText);
     return best;
+}
+
+} // namespace
+
+TMarker* FindNearestMarker(const TGMMarker* markers, const TLatLng* point, int skipIndex)
+{
+    if (!markers || markers->Count() == 0 || !point)
+        throw Exception(NoMarkersText);
+    return markers->Items(NearestIndex(
+        markers->Count(), [markers](int i) { return markers->Items(i)->Position(); }, *point, skipIndex));
+}
+
+int FindNearestDot(const TGMDots* dots, const TLatLng* point, int skipIndex)
+{
+    if (!dots || dots->Count() == 0 || !point)
+        throw Exception(NoMarkersText);
+    return NearestIndex(dots->Count(), [dots](int i) { return dots->Position(i); }, *point, skipIndex);
 }

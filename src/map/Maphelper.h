@@ -5,6 +5,7 @@
 
 #include "platform/Strings.h"
 
+class TGMDots;
 class TGMMarker;
 class TMarker;
 class TVehicle;
@@ -42,3 +43,5 @@ UnicodeString GetTrackEndTitle(bool isEnd, TDateTime time);
 // skipIndex (-1: none). Raises "Не указаны маркеры либо координаты!" without markers or point, and
 // also when the skipped marker is the only one.
 TMarker* FindNearestMarker(const TGMMarker* markers, const TLatLng* point, int skipIndex);
+// The same for dots: the index of the nearest dot.
+int FindNearestDot(const TGMDots* dots, const TLatLng* point, int skipIndex);

@@ -13,7 +13,9 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <memory>
 
@@ -70,6 +72,10 @@ void WriteReportPdf(const UnicodeString& text, const UnicodeString& fileName, in
         base.setPixelSize(fontHeight < 0 ? -fontHeight : (fontHeight > 0 ? fontHeight : 14));
         doc.setDefaultFont(base);
         RenderTagText(&doc, text, fontHeight < 0 ? fontHeight : -base.pixelSize());
+        // The lines keep the glyphs of their layout, so that drawing the pages does not shape the
+        // whole text a second time.
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            b.layout()->setCacheEnabled(true);
         const QRect page = writer.pageLayout().paintRectPixels(writer.resolution());
         const double scale = writer.resolution() / 96.0;
         const QSizeF pageSize(page.width() / scale, page.height() / scale);

@@ -1,3 +1,4 @@
+#include "CompactForms.h"
 #include "FakeMapPage.h"
 #include "link/Regutils.h"
 #include "map/GMCircle.h"
@@ -118,27 +119,6 @@ TEST_F(MapTest, AutoUpdateOffHoldsChangesAndOnSendsThemAsOneCommand)
     EXPECT_TRUE(page.posted.empty());
 }
 
-// The items of a compact send, each as the object the page builds from the flat arrays.
-QJsonArray ExpandDots(const QJsonObject& args)
-{
-    const QJsonObject d = args["Dots"].toObject();
-    const QJsonArray looks = d["Looks"].toArray(), look = d["Look"].toArray(), keys = d["Keys"].toArray();
-    const QJsonArray coords = d["Coords"].toArray(), titles = d["Titles"].toArray();
-    EXPECT_EQ(look.size(), keys.size());
-    EXPECT_EQ(coords.size(), 2 * keys.size());
-    EXPECT_EQ(titles.size(), keys.size());
-    QJsonArray out;
-    for (qsizetype i = 0; i < keys.size(); ++i) {
-        QJsonObject p = looks[look[i].toInt()].toObject();
-        p["Key"] = keys[i];
-        p["Lat"] = coords[2 * i];
-        p["Lng"] = coords[2 * i + 1];
-        p["Title"] = titles[i];
-        out.append(p);
-    }
-    return out;
-}
-
 // Whole and partial sends of a compact collection carry, item by item, what the plain form carries.
 TEST_F(MapTest, CompactSendsCarryEverySettingOfEveryItem)
 {
@@ -171,7 +151,7 @@ TEST_F(MapTest, CompactSendsCarryEverySettingOfEveryItem)
     compact.SetAutoUpdate(true);
     ASSERT_EQ(page.Functions(), QStringList({"SyncObjects", "SyncObjects"}));
     const auto sameItems = [&](const QJsonObject& plainArgs, const QJsonObject& compactArgs) {
-        const QJsonArray plain = plainArgs["Items"].toArray(), dots = ExpandDots(compactArgs);
+        const QJsonArray plain = plainArgs["Items"].toArray(), dots = compact::Dots(compactArgs);
         EXPECT_TRUE(compactArgs["Items"].toArray().isEmpty());
         ASSERT_EQ(dots.size(), plain.size());
         for (qsizetype i = 0; i < plain.size(); ++i) {
@@ -542,6 +522,59 @@ TEST(MapCollections, CirclesAndPolylinesSendTheirLookAndPoints)
     const QJsonObject pp = page.posted.back().Args.toObject();
     EXPECT_EQ(pp["Points"].toArray(), (QJsonArray{QJsonArray{1, 2}, QJsonArray{3, 4}}));
     EXPECT_EQ(pp["StrokeColor"].toString(), "#0000FF");
+}
+
+// The compact form of polylines carries every line's settings and every point as the plain form
+// does, the coordinates rounded alike; counts of degrees past what the page's numbers hold exactly go
+// as doubles.
+TEST_F(MapTest, CompactLinesCarryEveryPointAndSettingOfEveryLine)
+{
+    struct {
+        int precision;
+        std::vector<TLatLng> points;
+        bool asInts;
+    } cases[] = {
+        {8, {{55.123456789, 37.987654321}, {-33.9, -70.6}, {55.1, 180}, {55.1, 180}}, true},
+        {0, {{55.5, 37.4}, {-0.5, 0.5}, {-1.5, 2.5}}, true},  // halves away from zero
+        {15, {{1.25, 2.5}, {57.6, 39.8}}, false},             // 5.76e16 fifteenths of a degree
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.precision);
+        map.Precision = c.precision;
+        TGMPolyline plain, packed;
+        packed.Compact = true;
+        for (TGMPolyline* l : {&plain, &packed}) {
+            l->SetMap(&map);
+            l->SetAutoUpdate(false);
+            for (int i = 0; i < 3; ++i) {
+                TPolyline* p = l->Add();
+                if (i == 1) {
+                    p->SetStrokeColor(clBlue);
+                    p->SetStrokeWeight(4);
+                }
+                p->SetClickable(i != 2);
+                for (size_t k = 0; k + size_t(i) < c.points.size(); ++k)
+                    p->AddLinePoint(c.points[k].Lat, c.points[k].Lng);
+            }
+        }
+        page.posted.clear();
+        plain.SetAutoUpdate(true);
+        packed.SetAutoUpdate(true);
+        ASSERT_EQ(page.Functions(), QStringList({"UpdateObjects", "UpdateObjects"}));
+        const QJsonObject packedArgs = page.posted[1].Args.toObject();
+        EXPECT_EQ(packedArgs["Lines"].toObject().contains("CoordInts"), c.asInts);
+        const QJsonArray a = page.posted[0].Args.toObject()["Items"].toArray();
+        const QJsonArray b = compact::Lines(packedArgs);
+        ASSERT_EQ(b.size(), a.size());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            QJsonObject x = a[i].toObject(), y = b[i].toObject();
+            EXPECT_EQ(y["Key"].toDouble(), double(packed[int(i)]->Key()));
+            x.remove(QStringLiteral("Key"));
+            y.remove(QStringLiteral("Key"));
+            EXPECT_EQ(x, y) << i;
+        }
+        EXPECT_EQ(packedArgs["Lines"].toObject()["Looks"].toArray().size(), 3);
+    }
 }
 
 } // namespace

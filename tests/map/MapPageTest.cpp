@@ -2,6 +2,7 @@
 // operator does on the page must come back to them.
 #include "common/StyleTable.h"
 #include "map/GMCircle.h"
+#include "map/GMDots.h"
 #include "map/GMInfoWindow.h"
 #include "map/GMMarker.h"
 #include "map/GMPolyline.h"
@@ -402,6 +403,96 @@ TEST_F(MapPageTest, CompactSendsShowEveryMarkerAsItsOwnAndKeepHoverAndClicks)
     QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, MarkerPoint(dragged));
     ASSERT_TRUE(WaitFor([&] { return clicks.size() == 2; }));
     EXPECT_EQ(clicks[1], dragged);
+}
+
+// Dots and packed lines, as a drawn track sends them: every dot shows where and as it should with its
+// own title (text, never markup), hover shows it and a click comes back to its index; the lines keep
+// their points, whether they go as whole counts of degrees or as doubles.
+TEST_F(MapPageTest, DotsAndPackedLinesShowAsTheirMarkersAndLines)
+{
+    TGMDots dots;
+    dots.SetMap(&map);
+    lines.Compact = true;
+    TMarker look;
+    look.SetIcon(QStringLiteral("IconPoint.PNG"));
+    look.SetOffsetX(18);
+    look.SetOffsetY(18);
+    const int point = dots.AddLook(look);
+    look.SetIcon(QStringLiteral("IconPointStop.PNG"));
+    look.SetClickable(false);
+    const int quietStop = dots.AddLook(look);
+    const QString day = QStringLiteral("01.01.2024 "), markup = QStringLiteral(" <b>x</b>");
+    const QString minutes[] = {QStringLiteral("10:00"), QStringLiteral("10:01")};
+    map.SetActive(true);
+    dots.SetAutoUpdate(false);
+    lines.SetAutoUpdate(false);
+    TPolyline* line = lines.Add();
+    for (int i = 0; i < 30; ++i) {
+        const QString* title[] = {&day, &minutes[i % 2], &markup};
+        const double lat = 55.70 + i * 0.003, lng = 37.50 + (i % 5) * 0.02;
+        dots.Add(lat, lng, 0, i == 7 ? quietStop : point, title);
+        line->AddLinePoint(lat, lng);
+    }
+    dots.SetAutoUpdate(true);
+    lines.SetAutoUpdate(true);
+    ASSERT_TRUE(WaitFor([&] { return map.PageLoaded(); }));
+    Sync();
+    ASSERT_TRUE(WaitFor([&] {
+        return ByKey(Describe().value("markers").toList(), dots.Key(0)).value("width") == 36;
+    }));
+    Sync(true);
+
+    const QVariantMap d = Describe();
+    const QVariantList shown = d.value("markers").toList();
+    ASSERT_EQ(shown.size(), dots.Count());
+    for (int i = 0; i < dots.Count(); ++i) {
+        const QVariantMap m = ByKey(shown, dots.Key(i));
+        SCOPED_TRACE(i);
+        EXPECT_EQ(m.value("title").toString(), dots.Title(i));
+        EXPECT_DOUBLE_EQ(m.value("lat").toDouble(), map.RoundCoord(dots.Position(i).Lat));
+        EXPECT_DOUBLE_EQ(m.value("lng").toDouble(), map.RoundCoord(dots.Position(i).Lng));
+        EXPECT_EQ(m.value("icon").toString(), MarkerIconUrl(dots.Look(i).Icon()));
+        EXPECT_TRUE(m.value("canvas").toBool());
+    }
+    ASSERT_EQ(d.value("polylines").toList().size(), 1);
+    const QVariantMap drawn = d.value("polylines").toList()[0].toMap();
+    EXPECT_EQ(drawn.value("points").toInt(), 30);
+    EXPECT_DOUBLE_EQ(drawn.value("lastLat").toDouble(), map.RoundCoord(line->LinePoints().back().Lat));
+
+    QWidget* input = view->focusProxy();
+    ASSERT_NE(input, nullptr);
+    const auto at = [&](int i) {
+        const QVariantMap m = ByKey(Describe().value("markers").toList(), dots.Key(i));
+        return QPoint(int(m.value("x").toDouble()), int(m.value("y").toDouble()));
+    };
+    QTest::mouseMove(input, at(12));
+    EXPECT_TRUE(WaitFor([&] {
+        return Eval(QStringLiteral("document.getElementById('map').title")).toString() == dots.Title(12);
+    }));
+    EXPECT_EQ(Eval(QStringLiteral("document.querySelectorAll('#map b').length")).toInt(), 0);
+    std::vector<int> clicks;
+    dots.OnClick = [&](TGMDots*, const TLatLng&, int index, bool) { clicks.push_back(index); };
+    std::vector<TLatLng> mapClicks;
+    map.OnClick = [&](TCustomGMMap*, const TLatLng& where) { mapClicks.push_back(where); };
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, at(7));
+    ASSERT_TRUE(WaitFor([&] { return mapClicks.size() == 1; })) << "the stop dot takes no click";
+    QTest::mouseClick(input, Qt::LeftButton, Qt::NoModifier, at(12));
+    ASSERT_TRUE(WaitFor([&] { return clicks.size() == 1; }));
+    EXPECT_EQ(clicks[0], 12);
+
+    // Fifteen decimals of 55 degrees are past the whole numbers the page holds exactly: doubles.
+    map.Precision = 15;
+    lines.SetAutoUpdate(false);
+    lines.Clear();
+    TPolyline* fine = lines.Add();
+    fine->AddLinePoint(55.123456789012345, 37.5);
+    fine->AddLinePoint(55.2, 37.6);
+    lines.SetAutoUpdate(true);
+    Sync();
+    const QVariantList again = Describe().value("polylines").toList();
+    ASSERT_EQ(again.size(), 1);
+    EXPECT_EQ(again[0].toMap().value("points").toInt(), 2);
+    EXPECT_DOUBLE_EQ(again[0].toMap().value("firstLat").toDouble(), map.RoundCoord(55.123456789012345));
 }
 
 TEST_F(MapPageTest, DeletingInTheMiddleRemovesExactlyThatMarker)

@@ -6,6 +6,7 @@
 #include "data/Clientdata.h"
 #include "link/Clientsettings.h"
 #include "link/MsgHandle.h"
+#include "platform/DateTime.h"
 #include "platform/Exception.h"
 
 #include "FakeMapPage.h"
@@ -150,7 +151,7 @@ TEST_F(MapTrackTest, DotsFollowTheMinuteIntervalAndEveryStopResetsIt)
     const TFrTrack* t = tracks.Track(7);
     std::vector<TDateTime> dotTimes;
     for (int i = 0; i < t->TrackDots.Count(); ++i)
-        dotTimes.push_back(t->TrackDots[i]->DateTimeMarker);
+        dotTimes.push_back(t->TrackDots.Time(i));
     // 0 (first), 3 (63 s), 4 (the stop), 9 (189 s: 75 s after the stop's end), 11 (the last).
     std::vector<TDateTime> expected;
     for (int i : {0, 3, 4, 9, 11})
@@ -158,9 +159,12 @@ TEST_F(MapTrackTest, DotsFollowTheMinuteIntervalAndEveryStopResetsIt)
     ASSERT_EQ(dotTimes.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_NEAR(dotTimes[i], expected[i], 1e-9) << i;
-    EXPECT_TRUE(t->TrackDots[2]->Icon().endsWith(QStringLiteral("IconPointStop.PNG")));
-    EXPECT_TRUE(t->TrackDots[1]->Icon().endsWith(QStringLiteral("IconPoint.PNG")));
-    EXPECT_EQ(t->TrackDots[1]->OffsetX(), 18);
+    EXPECT_TRUE(t->TrackDots.Look(2).Icon().endsWith(QStringLiteral("IconPointStop.PNG")));
+    EXPECT_TRUE(t->TrackDots.Look(1).Icon().endsWith(QStringLiteral("IconPoint.PNG")));
+    EXPECT_EQ(t->TrackDots.Look(1).OffsetX(), 18);
+    EXPECT_EQ(t->TrackDots.Look(1).OffsetY(), 18);
+    EXPECT_TRUE(t->TrackDots.Look(1).Clickable());
+    EXPECT_FALSE(t->TrackDots.Look(1).Draggable());
 
     settings_->MinInterval = 0;
     ASSERT_TRUE(tracks.ShowTrack(7, &moves));
@@ -186,6 +190,41 @@ TEST_F(MapTrackTest, DotTitlesInLocalTime)
     EXPECT_EQ(tracks.Track(7)->BeginEndDots[0]->Title(), QStringLiteral("Начало пути: 01 янв 2024 12:30:00"));
 }
 
+// The drawn dots share the parts of their titles across dots and tracks, and take the local time of a
+// whole hour at once; each must still read as its own point's title and time, whatever the day, hour,
+// minute, speed, stop or change of the zone's offset.
+TEST_F(MapTrackTest, DrawnDotsCarryTheirOwnPointsTitlesAndLocalTimes)
+{
+    settings_->MinInterval = 0;
+    struct {
+        const char* zone;
+        TDateTime start;  // UTC
+    } cases[] = {
+        {"Europe/Moscow", T0 + 20.5 / 24},            // across local midnight
+        {"Europe/Berlin", T0 + 90 + 0.25 / 24},        // 2024-03-31, summer time from 01:00 UTC
+        {"Australia/Lord_Howe", T0 + 278 + 14.0 / 24}, // 2024-10-05, half an hour on at 15:30 UTC
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.zone);
+        setenv("TZ", c.zone, 1);
+        tzset();
+        TMoveList moves;
+        for (int i = 0; i < 200; ++i)
+            moves.push_back(Point(57.6 + i * 1e-4, 39.8, c.start + i * 67 * Second, i % 3 ? 40 : 12.345 + i));
+        moves[20] = Stop(57.7, 39.9, moves[20].Time, moves[20].Time + 7 * 60 * Second);
+        moves[26] = Stop(57.7, 39.9, moves[26].Time, moves[26].Time + 0.3);
+        for (int code : {7, 8}) {
+            ASSERT_TRUE(tracks.ShowTrack(code, &moves));
+            const TGMDots& dots = tracks.Track(code)->TrackDots;
+            ASSERT_EQ(dots.Count(), int(moves.size()));
+            for (int i = 0; i < dots.Count(); ++i) {
+                ASSERT_EQ(dots.Title(i), TrackDotTitle(moves[size_t(i)])) << code << " " << i;
+                ASSERT_EQ(dots.Time(i), UTCToLocal(moves[size_t(i)].Time)) << i;
+            }
+        }
+    }
+}
+
 TEST_F(MapTrackTest, DraggedEndMarkerSnapsToTheNearerDotAndReportsTheInterval)
 {
     settings_->MinInterval = 0;
@@ -198,10 +237,10 @@ TEST_F(MapTrackTest, DraggedEndMarkerSnapsToTheNearerDotAndReportsTheInterval)
     const TLatLng drop{57.6017, 39.8017};
     t->BeginEndDots.HandleObjectEvent(1, QStringLiteral("dragend"), drop, false);
     const TMarker* end = t->BeginEndDots[1];
-    EXPECT_EQ(end->Position(), t->TrackDots[2]->Position());
+    EXPECT_EQ(end->Position(), t->TrackDots.Position(2));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_DOUBLE_EQ(reported[0].first, t->BeginEndDots[0]->DateTimeMarker);
-    EXPECT_DOUBLE_EQ(reported[0].second, t->TrackDots[2]->DateTimeMarker);
+    EXPECT_DOUBLE_EQ(reported[0].second, t->TrackDots.Time(2));
     EXPECT_EQ(end->Title(), QStringLiteral("Конец пути: 01 янв 2024 03:00:40"));
     EXPECT_TRUE(t->BeginEndDots.AutoUpdate());
 }

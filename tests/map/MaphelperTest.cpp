@@ -3,6 +3,7 @@
 #include "domain/Dictionary.h"
 #include "domain/Vehicle.h"
 #include "platform/Cp1251.h"
+#include "map/GMDots.h"
 #include "map/GMMarker.h"
 #include "map/Gmlibhelper.h"
 #include "map/Maphelper.h"
@@ -143,25 +144,45 @@ TEST(Maphelper, TrackEndTitles)
 
 TEST(Maphelper, NearestMarkerInPlainDegreesWithTheLowerIndexOnATie)
 {
+    // The same points as markers and as dots: both searches keep to the same rules.
     TGMMarker markers;
-    markers.Add(10, 10);
-    markers.Add(0, 1);  // distance 1
-    markers.Add(1, 0);  // also 1: the lower index wins
-    markers.Add(0, -3);
-    const TLatLng origin{0, 0};
-    EXPECT_EQ(FindNearestMarker(&markers, &origin, -1), markers[1]);
-    EXPECT_EQ(FindNearestMarker(&markers, &origin, 1), markers[2]);
-    const TLatLng far{9, 9};
-    EXPECT_EQ(FindNearestMarker(&markers, &far, -1), markers[0]);
+    TGMDots dots;
+    const int look = dots.AddLook(TMarker());
+    for (const TLatLng& p : {TLatLng{10, 10}, TLatLng{0, 1}, TLatLng{1, 0}, TLatLng{0, -3}}) {
+        markers.Add(p.Lat, p.Lng);
+        dots.Add(p.Lat, p.Lng, 0, look, QString());
+    }
+    struct {
+        TLatLng point;
+        int skip;
+        int nearest;
+    } cases[] = {
+        {{0, 0}, -1, 1},  // 1 and 2 are both at distance 1: the lower index wins
+        {{0, 0}, 1, 2},
+        {{9, 9}, -1, 0},
+        {{0, -2.5}, -1, 3},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindNearestMarker(&markers, &c.point, c.skip), markers[c.nearest]) << c.nearest;
+        EXPECT_EQ(FindNearestDot(&dots, &c.point, c.skip), c.nearest);
+    }
 
     TGMMarker empty;
     TGMMarker single;
     single.Add(1, 1);
+    TGMDots noDots;
+    TGMDots oneDot;
+    oneDot.Add(1, 1, 0, oneDot.AddLook(TMarker()), QString());
+    const TLatLng origin{0, 0};
     const QString error = QStringLiteral("Не указаны маркеры либо координаты!");
     EXPECT_EQ(MessageOf([&] { FindNearestMarker(nullptr, &origin, -1); }), error);
     EXPECT_EQ(MessageOf([&] { FindNearestMarker(&empty, &origin, -1); }), error);
     EXPECT_EQ(MessageOf([&] { FindNearestMarker(&markers, nullptr, -1); }), error);
     EXPECT_EQ(MessageOf([&] { FindNearestMarker(&single, &origin, 0); }), error);
+    EXPECT_EQ(MessageOf([&] { FindNearestDot(nullptr, &origin, -1); }), error);
+    EXPECT_EQ(MessageOf([&] { FindNearestDot(&noDots, &origin, -1); }), error);
+    EXPECT_EQ(MessageOf([&] { FindNearestDot(&dots, nullptr, -1); }), error);
+    EXPECT_EQ(MessageOf([&] { FindNearestDot(&oneDot, &origin, 0); }), error);
 }
 
 TEST(Gmlibhelper, DeleteFilesByMaskDeletesPlainFilesOnly)

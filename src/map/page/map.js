@@ -443,20 +443,109 @@ var MirvaleMap = (function () {
         polyline: function (p) { makePath("polyline", p, createPolyline); }
     };
 
-    // The items of a command: its objects, and those of the compact form of a marker collection
-    // (flat arrays of keys, coordinates and titles, each item's other settings in a table).
+    // The bytes of a base64 text.
+    function bytesOf(text) {
+        var s = atob(text || ""), bytes = new Uint8Array(s.length);
+        for (var i = 0; i < s.length; ++i)
+            bytes[i] = s.charCodeAt(i);
+        return new DataView(bytes.buffer);
+    }
+
+    // The keys of the runs key, count, key, count...
+    function keysOf(runs, count) {
+        var keys = [];
+        for (var r = 0; r + 1 < runs.length; r += 2)
+            for (var k = 0; k < runs[r + 1]; ++k)
+                keys.push(runs[r] + k);
+        if (keys.length !== count)
+            throw new Error("keys for " + keys.length + " items of " + count);
+        return keys;
+    }
+
+    // Unsigned little-endian numbers of 1, 2 or 4 bytes.
+    function uintsOf(text, width) {
+        var v = bytesOf(text), out = [];
+        for (var i = 0; i + width <= v.byteLength; i += width)
+            out.push(width === 1 ? v.getUint8(i)
+                                 : width === 2 ? v.getUint16(i, true) : v.getUint32(i, true));
+        return out;
+    }
+
+    // The coordinates of a compact form: [lat, lng, lat, lng...], from varint deltas of whole counts
+    // of 1/Scale degrees ("CoordInts") or from doubles ("Coords").
+    function coordsOf(c) {
+        var out = [], i;
+        if (c.CoordInts === undefined) {
+            var d = bytesOf(c.Coords);
+            for (i = 0; i + 8 <= d.byteLength; i += 8)
+                out.push(d.getFloat64(i, true));
+            return out;
+        }
+        var b = bytesOf(c.CoordInts), last = [0, 0], value = 0, factor = 1;
+        for (i = 0; i < b.byteLength; ++i) {
+            var byte = b.getUint8(i);
+            value += (byte & 0x7F) * factor;
+            factor *= 128;
+            if (byte & 0x80)
+                continue;
+            var axis = out.length % 2;
+            last[axis] += value % 2 ? -(value + 1) / 2 : value / 2;
+            out.push(last[axis] / c.Scale);
+            value = 0;
+            factor = 1;
+        }
+        return out;
+    }
+
+    // The items of a command: its objects, and those of the compact forms of marker collections
+    // ("Dots": base64 arrays of little-endian looks, coordinates and title parts, the texts of the
+    // parts in a table) and of polyline collections ("Lines": looks, point counts and coordinates),
+    // with the keys as runs of consecutive keys and each item's other settings in a table of looks.
     function itemsOf(a) {
-        var items = a.Items || [], d = a.Dots;
-        if (!d)
-            return items;
-        items = items.slice();
-        for (var i = 0; i < d.Keys.length; ++i) {
-            var p = Object.assign({}, d.Looks[d.Look[i]]);
-            p.Key = d.Keys[i];
-            p.Lat = d.Coords[2 * i];
-            p.Lng = d.Coords[2 * i + 1];
-            p.Title = d.Titles[i];
-            items.push(p);
+        var items = (a.Items || []).slice(), d = a.Dots, n = a.Lines, i, p, count, keys;
+        if (d) {
+            var look = uintsOf(d.Look, d.LookWidth), coords = coordsOf(d);
+            var partCounts = uintsOf(d.PartCounts, 1), at = 0;
+            var titleParts = uintsOf(d.TitleParts, d.PartWidth), parts = [], from = 0;
+            uintsOf(d.PartLengths, 4).forEach(function (length) {
+                parts.push(d.PartTexts.substr(from, length));
+                from += length;
+            });
+            count = look.length;
+            keys = keysOf(d.KeyRuns, count);
+            if (coords.length !== 2 * count || partCounts.length !== count)
+                throw new Error("dots of different lengths");
+            for (i = 0; i < count; ++i) {
+                p = Object.assign({}, d.Looks[look[i]]);
+                p.Key = keys[i];
+                p.Lat = coords[2 * i];
+                p.Lng = coords[2 * i + 1];
+                var title = "";
+                for (var k = partCounts[i]; k > 0; --k)
+                    title += parts[titleParts[at++]];
+                p.Title = title;
+                items.push(p);
+            }
+        }
+        if (n) {
+            var lineLook = bytesOf(n.Look), counts = bytesOf(n.Counts), points = coordsOf(n), pt = 0;
+            count = lineLook.byteLength / 4;
+            keys = keysOf(n.KeyRuns, count);
+            if (counts.byteLength !== 4 * count)
+                throw new Error("lines of different lengths");
+            var total = 0;
+            for (i = 0; i < count; ++i)
+                total += counts.getUint32(4 * i, true);
+            if (points.length !== 2 * total)
+                throw new Error("lines of different lengths");
+            for (i = 0; i < count; ++i) {
+                p = Object.assign({}, n.Looks[lineLook.getUint32(4 * i, true)]);
+                p.Key = keys[i];
+                p.Points = [];
+                for (var left = counts.getUint32(4 * i, true); left > 0; --left, pt += 2)
+                    p.Points.push([points[pt], points[pt + 1]]);
+                items.push(p);
+            }
         }
         return items;
     }
@@ -696,8 +785,13 @@ var MirvaleMap = (function () {
                     d.lng = o.layer.getLatLng().lng;
                     out.circles.push(d);
                 } else {
+                    var points = o.layer.getLatLngs();
                     d.visible = map.hasLayer(o.layer);
-                    d.points = o.layer.getLatLngs().length;
+                    d.points = points.length;
+                    if (points.length) {
+                        d.firstLat = points[0].lat;
+                        d.lastLat = points[points.length - 1].lat;
+                    }
                     out.polylines.push(d);
                 }
             });
