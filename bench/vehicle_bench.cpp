@@ -160,8 +160,6 @@ TLoad LoadOnce(TTblVehicle& table, std::vector<uint8_t>* keep)
         // The client's own table request: received, decoded, the answer freed as it is read.
         if (!TCRequest::RequestTable(&table).IsOK())
             return load;
-        for (const auto& [code, rec] : table.Records)
-            load.bytes += size_t(table.GetRecSize(rec));
     } else {
         TSmartPtr<TRqItem> item(new TRqItem(char(rqTable), rioCaller));
         item->Stream.WriteValue(uint8_t(20));
@@ -174,6 +172,9 @@ TLoad LoadOnce(TTblVehicle& table, std::vector<uint8_t>* keep)
         table.BufToTable(TBufCursor(item->AnsData, item->AnsLength), nullptr);
     }
     load.seconds = Seconds(t0);
+    if (!keep)
+        for (const auto& [code, rec] : table.Records)
+            load.bytes += size_t(table.GetRecSize(rec));
     load.peakKb = StatusKb("VmHWM") - before;
     load.loadedKb = StatusKb("VmRSS") - before;
     for (const auto& [code, rec] : table.Records)

@@ -2,10 +2,11 @@
 // OBD values, people and moves), of the contract table (with its addresses and people) and of the
 // employee table (with the password field). Every input goes to all three. Any input must either read
 // or raise Exception; no password may be taken from it; what was read must write out, read back and
-// write out again to the same bytes.
+// write out again to the same bytes; read while they arrive, they must give the same records and error.
 #include "domain/Contract.h"
 #include "domain/Employee.h"
 #include "domain/Vehicle.h"
+#include "platform/DateTime.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -38,18 +39,46 @@ void CheckNoPassword(const TPrimaryTbl& tbl)
             std::abort();
 }
 
+// The same bytes read while they arrive, in steps of `step` bytes, then whole: the same records and the
+// same error as when they are read at once.
+template <class Tbl>
+void CheckPiecewise(const uint8_t* data, size_t size, const Tbl& once, const QString& error)
+{
+    Tbl tbl;
+    QString raised;
+    try {
+        TTblBlockReader reader(tbl, nullptr);
+        const size_t step = size ? 1 + data[size - 1] % 97 : 1;
+        const char* begin = reinterpret_cast<const char*>(data);
+        bool done = false;
+        for (size_t n = 0; n < size && !done; n += step)
+            done = reader.Read(begin, n, false);
+        reader.Read(begin, size, true);
+    } catch (const Exception& e) {
+        raised = e.Message();
+    }
+    TStream a, b;
+    const bool wroteA = WriteAll(once, a), wroteB = WriteAll(tbl, b);
+    if (raised != error || wroteA != wroteB || a.Size() != b.Size()
+        || std::memcmp(a.Memory(), b.Memory(), size_t(a.Size())) != 0)
+        std::abort();
+}
+
 template <class Tbl> void RoundTrip(const uint8_t* data, size_t size)
 {
     Tbl tbl;
     TChangeList changes;
+    QString error;
     try {
         const size_t used = tbl.BufToTable(TBufCursor(data, size), &changes);
         if (used > size)
             std::abort();
-    } catch (const Exception&) {
+    } catch (const Exception& e) {
         // Malformed input: what was read before the error stays and must still be consistent.
+        error = e.Message();
     }
     CheckNoPassword(tbl);
+    CheckPiecewise(data, size, tbl, error);
     TStream first;
     if (!WriteAll(tbl, first))
         return;
@@ -68,6 +97,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The contracts' slave definitions belong to the vehicle table class: one lives throughout.
     static TTblVehicle* definitions = new TTblVehicle;
     (void)definitions;
+    // A new vehicle is registered "now": a clock that stands still gives two readings the same record.
+    static const bool pinned = (SetTestClock(45292.0), true);
+    (void)pinned;
     RoundTrip<TTblVehicle>(data, size);
     RoundTrip<TTblContract>(data, size);
     RoundTrip<TTblEmployee>(data, size);

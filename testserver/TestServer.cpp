@@ -9,15 +9,15 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <optional>
 #include <poll.h>
 #include <sstream>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
-// Answers at least this large leave their storage to the session's next answer.
-constexpr size_t kSpareAnswerMin = 1 << 20;
 
 } // namespace
 
@@ -237,6 +237,69 @@ bool TTestServer::SendAll(int fd, const uint8_t* data, size_t n, bool split)
     return true;
 }
 
+size_t TTestServer::TAnswer::Length() const
+{
+    size_t n = body.size();
+    for (const auto& part : shared)
+        n += part.size;
+    return n;
+}
+
+TTsBytes TTestServer::TAnswer::Flat() const
+{
+    TTsBytes flat;
+    flat.reserve(Length());
+    size_t at = 0;
+    for (const auto& part : shared) {
+        flat.insert(flat.end(), body.begin() + long(at), body.begin() + long(part.at));
+        flat.insert(flat.end(), part.data, part.data + part.size);
+        at = part.at;
+    }
+    flat.insert(flat.end(), body.begin() + long(at), body.end());
+    return flat;
+}
+
+bool TTestServer::SendParts(int fd, const TAnswer& answer)
+{
+    // The pieces in order: own bytes up to a slice, the slice, and so on; sent a batch of them a call.
+    std::vector<iovec> pieces;
+    pieces.reserve(2 * answer.shared.size() + 1);
+    size_t at = 0;
+    auto own = [&](size_t to) {
+        if (to > at)
+            pieces.push_back({const_cast<uint8_t*>(answer.body.data() + at), to - at});
+        at = to;
+    };
+    for (const auto& part : answer.shared) {
+        own(part.at);
+        if (part.size)
+            pieces.push_back({const_cast<uint8_t*>(part.data), part.size});
+    }
+    own(answer.body.size());
+    constexpr size_t Batch = 256;
+    for (size_t first = 0; first < pieces.size();) {
+        msghdr msg{};
+        msg.msg_iov = pieces.data() + first;
+        msg.msg_iovlen = std::min(Batch, pieces.size() - first);
+        ssize_t sent = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        // Past the pieces sent whole; a piece sent in part goes on from where it stopped.
+        while (first < pieces.size() && size_t(sent) >= pieces[first].iov_len) {
+            sent -= ssize_t(pieces[first].iov_len);
+            ++first;
+        }
+        if (sent > 0) {
+            pieces[first].iov_base = static_cast<uint8_t*>(pieces[first].iov_base) + sent;
+            pieces[first].iov_len -= size_t(sent);
+        }
+    }
+    return true;
+}
+
 bool TTestServer::SleepUnlessStopped(int ms)
 {
     std::unique_lock<std::mutex> lock(mutex_);
@@ -279,17 +342,18 @@ void TTestServer::SessionLoop(TSession* s)
         }
         if (!SendAnswer(s, h.code, h.seq, answer, hits) || stopping_)
             break;
-        if (answer.body.capacity() >= kSpareAnswerMin && answer.body.capacity() > s->spareAnswer.capacity()) {
-            answer.body.clear();
-            s->spareAnswer = std::move(answer.body);
-        }
     }
     EndSession(s);
 }
 
-bool TTestServer::SendAnswer(TSession* s, uint8_t requestCode, uint16_t seq, const TAnswer& answer,
+bool TTestServer::SendAnswer(TSession* s, uint8_t requestCode, uint16_t seq, const TAnswer& given,
                              const std::vector<TTsFault>& faults)
 {
+    // Faults that cut or repeat an answer work on its bytes laid out flat.
+    std::optional<TAnswer> flat;
+    if (!given.shared.empty() && !faults.empty())
+        flat = TAnswer{given.code, given.Flat()};
+    const TAnswer& answer = flat ? *flat : given;
     bool split = false;
     int closeAfter = -1;
     bool marker = false, ahead = false, behind = false;
@@ -318,7 +382,7 @@ bool TTestServer::SendAnswer(TSession* s, uint8_t requestCode, uint16_t seq, con
         h.U8(marker ? 0xA5 : kTsAnswerMarker);
         h.U8(answer.code);
         h.U16(number);
-        h.U32(uint32_t(answer.body.size()));
+        h.U32(uint32_t(answer.Length()));
         return std::move(h.Bytes());
     };
     if (behind) {
@@ -335,8 +399,11 @@ bool TTestServer::SendAnswer(TSession* s, uint8_t requestCode, uint16_t seq, con
         SendAll(s->fd, answer.body.data(), m, split);
         return false;
     }
-    return SendAll(s->fd, head.data(), head.size(), split)
-           && SendAll(s->fd, answer.body.data(), answer.body.size(), split);
+    if (!SendAll(s->fd, head.data(), head.size(), split))
+        return false;
+    if (!answer.shared.empty())
+        return SendParts(s->fd, answer);
+    return SendAll(s->fd, answer.body.data(), answer.body.size(), split);
 }
 
 void TTestServer::LogFrame(int session, uint8_t code, uint16_t seq, const TTsBytes& body)

@@ -104,13 +104,16 @@ private:
         std::set<std::pair<uint8_t, int32_t>> pendingSet;
         std::vector<TTsBytes> rawPending;
         std::map<int32_t, TLastCode> held; // vehicles the client holds, with the protocol rows sent
-        // The storage of the last large answer, kept for the next one: a repeated table load then writes
-        // into memory already mapped instead of faulting in a hundred megabytes again.
-        TTsBytes spareAnswer;
     };
     struct TAnswer {
         uint8_t code = 0xF0;
         TTsBytes body;
+        // Slices of stored rows that go out inside the body, referred to rather than copied.
+        std::vector<TTsWriter::TShared> shared = {};
+
+        size_t Length() const;
+        // The body with its shared slices in place.
+        TTsBytes Flat() const;
     };
 
     void AcceptLoop();
@@ -122,6 +125,8 @@ private:
     // Which requests a session of this state may make at all; checked before the body is parsed.
     bool Allowed(const TSession* s, uint8_t code) const;
     bool SendAll(int fd, const uint8_t* data, size_t n, bool split);
+    // The body of an answer with shared slices, straight from where its parts lie.
+    bool SendParts(int fd, const TAnswer& answer);
     // False when the connection is to end (a close fault, a failed send, a stop).
     bool SendAnswer(TSession* s, uint8_t requestCode, uint16_t seq, const TAnswer& answer,
                     const std::vector<TTsFault>& faults);

@@ -1,6 +1,7 @@
 #include "TsRecord.h"
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace {
@@ -296,8 +297,12 @@ void TTsRowLog::Append(const TTsRecord& row)
     TTsWriter w;
     TsWriteRecord(w, row, tsoOwn);
     keys_.push_back(row.Key());
-    offsets_.push_back(uint32_t(data_.size()));
-    data_.insert(data_.end(), w.Bytes().begin(), w.Bytes().end());
+    if (data_.use_count() > 1)
+        data_ = std::make_shared<TTsBytes>(*data_);
+    else  // the last answer that held it has let go: its reads come before these writes
+        std::atomic_thread_fence(std::memory_order_acquire);
+    offsets_.push_back(uint32_t(data_->size()));
+    data_->insert(data_->end(), w.Bytes().begin(), w.Bytes().end());
 }
 
 size_t TTsRowLog::WriteBlockAfter(TTsWriter& w, int32_t after) const
@@ -307,13 +312,13 @@ size_t TTsRowLog::WriteBlockAfter(TTsWriter& w, int32_t after) const
     if (!count)
         return 0;
     w.I32(int32_t(count));
-    w.Raw(data_.data() + offsets_[first], data_.size() - offsets_[first]);
+    w.Share(data_, data_->data() + offsets_[first], data_->size() - offsets_[first]);
     return count;
 }
 
 std::vector<TTsRecord> TTsRowLog::Rows() const
 {
-    TTsReader r(data_);
+    TTsReader r(*data_);
     std::vector<TTsRecord> rows;
     while (!r.AtEnd())
         rows.push_back(TsReadRecord(r, table_));

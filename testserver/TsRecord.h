@@ -113,7 +113,7 @@ public:
     uint8_t Table() const { return table_; }
     size_t Count() const { return keys_.size(); }
     int32_t LastKey() const { return keys_.empty() ? 0 : keys_.back(); }
-    size_t EncodedSize() const { return data_.size(); }
+    size_t EncodedSize() const { return data_->size(); }
     // The row's key must be above LastKey.
     void Append(const TTsRecord& row);
     // A table block of the rows whose key is above `after`; nothing at all when there is none.
@@ -122,7 +122,8 @@ public:
 
 private:
     uint8_t table_;
-    TTsBytes data_;
+    // Shared with the answers that send slices of it: a row appended while one is out goes to a copy.
+    std::shared_ptr<TTsBytes> data_ = std::make_shared<TTsBytes>();
     std::vector<int32_t> keys_;
     std::vector<uint32_t> offsets_;
 };

@@ -222,8 +222,6 @@ TTestServer::TAnswer TTestServer::LoadTable(TSession* s, TTsReader& r)
     TTsWriter w;
     const TTsStore::TTable* table = store_.FindTable(t == tsTLightVehicle ? uint8_t(tsTVehicle) : t);
     if (t == tsTVehicle) {
-        w.Bytes().swap(s->spareAnswer);
-        w.Bytes().clear();
         s->held.clear();
         std::vector<const TTsRecord*> rows;
         if (table)
@@ -231,18 +229,9 @@ TTestServer::TAnswer TTestServer::LoadTable(TSession* s, TTsReader& r)
                 if (Visible(s, v))
                     rows.push_back(&v);
         if (!rows.empty()) {
-            // The protocols go out as slices of their encoded rows: sized up front, the answer is
-            // written once instead of being copied each time it grows.
-            size_t estimate = 4;
-            for (const TTsRecord* v : rows) {
-                estimate += 1024;
-                for (const TTsField& f : v->fields)
-                    if (f.value.log)
-                        estimate += 4 + f.value.log->EncodedSize();
-                    else
-                        estimate += 512 * f.value.rows.size();
-            }
-            w.Reserve(estimate);
+            // The protocols go out as slices of their stored rows, sent from where they lie: the answer's
+            // first byte leaves at once, and its hundred megabytes of moves are never copied here.
+            w.KeepShared();
             w.I32(int32_t(rows.size()));
             for (const TTsRecord* v : rows)
                 WriteVehicle(w, s, *v, kVehicleOwnMask | kProtocolMask, true);
@@ -280,7 +269,7 @@ TTestServer::TAnswer TTestServer::LoadTable(TSession* s, TTsReader& r)
             return true;
         }), p.end());
     }
-    return TAnswer{0x90, std::move(w.Bytes())};
+    return TAnswer{0x90, std::move(w.Bytes()), std::move(w.Shared())};
 }
 
 TTestServer::TAnswer TTestServer::Poll(TSession* s, TTsReader& r)

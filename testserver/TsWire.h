@@ -2,6 +2,7 @@
 // Little-endian readers and writers for frame bodies, and the frame header itself.
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -53,9 +54,31 @@ private:
 
 class TTsWriter {
 public:
+    // Bytes of a buffer that nobody changes any more, shared instead of copied: they go out at `at`, the
+    // position in the writer's own bytes where they were written.
+    struct TShared {
+        size_t at;
+        std::shared_ptr<const TTsBytes> owner;
+        const uint8_t* data;
+        size_t size;
+    };
+
+    // The writer's own bytes. With shared slices (KeepShared) they are not the whole body.
     TTsBytes& Bytes() { return out_; }
     const TTsBytes& Bytes() const { return out_; }
     size_t Size() const { return out_.size(); }
+    // Slices written with Share are kept by reference from now on, not copied.
+    void KeepShared() { keepShared_ = true; }
+    std::vector<TShared>& Shared() { return shared_; }
+    // Copies `size` bytes at `data`, which `owner` holds and nobody changes any more; with KeepShared
+    // they are only referred to.
+    void Share(std::shared_ptr<const TTsBytes> owner, const uint8_t* data, size_t size)
+    {
+        if (keepShared_)
+            shared_.push_back({out_.size(), std::move(owner), data, size});
+        else
+            Put(data, size);
+    }
     void Reserve(size_t bytes) { out_.reserve(bytes); }
 
     void U8(uint8_t v) { out_.push_back(v); }
@@ -76,6 +99,8 @@ public:
 private:
     void Put(const void* data, size_t count);
     TTsBytes out_;
+    bool keepShared_ = false;
+    std::vector<TShared> shared_;
 };
 
 struct TTsFrameHeader {

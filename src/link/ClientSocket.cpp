@@ -29,7 +29,7 @@ namespace {
 constexpr size_t MaxSendChunk = 0x100000;
 constexpr int WaitStepMs = 100;
 
-constexpr int32_t stQueued = risQueued, stAnswered = risAnswered, stCancelled = risCancelled, stDone = risDone;
+constexpr int32_t stAnswered = risAnswered, stCancelled = risCancelled, stDone = risDone;
 
 // The state is the one field both threads write; everything else of an item is handed over by it.
 std::atomic_ref<int32_t> State(TRqItem* item) { return std::atomic_ref<int32_t>(item->State); }
@@ -97,6 +97,17 @@ TAnswerBody ErrorBody(int code, const UnicodeString& text)
     std::memcpy(body.data() + 4, &n, 4);
     std::memcpy(body.data() + 8, bytes.data(), bytes.size());
     return TAnswerBody(body.data(), body.size());
+}
+
+UnicodeString NoMemoryText(uint32_t length)
+{
+    return UnicodeString::fromUtf8("Недостаточно памяти для ответа сервера: %1 байт").arg(qulonglong(length));
+}
+
+// The part of a fed body that may be written (whole pages are committed; the body may end inside one).
+size_t FedRoom(const TAnswerFeed& feed, const TFrameHeader& frame)
+{
+    return std::min(feed.Committed(), size_t(frame.Length));
 }
 
 int ElapsedMs(Clock::time_point since)
@@ -234,8 +245,12 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
         return TSockResult();
     }
     auto done = [item] { return State(item).load(std::memory_order_acquire) == stDone; };
-    g_itemDone.Wait(10ms, CallerSpin, done);
+    // A fed answer is read while it arrives: the wait also ends when the feed has what its reader wants.
+    // A cancelled answer is not read any further.
+    TAnswerFeed* const feed = item->Feed;
     bool cancelled = false;
+    auto ready = [&done, feed, &cancelled] { return done() || (feed && !cancelled && feed->Ready()); };
+    g_itemDone.Wait(10ms, CallerSpin, ready);
     while (State(item).load(std::memory_order_acquire) != stDone) {
         TProgressHost* splash = TProgressHost::Instance();
         if (splash && splash->CheckAbort(caoSplashOnly)) {
@@ -248,7 +263,11 @@ TSockResult TCSocket::DoRequest(TRqItem* item, unsigned char expected)
         }
         if (done())
             break;
-        g_itemDone.Wait(20ms, 0us, done);
+        if (feed && !cancelled && feed->Ready()) {
+            feed->Consume();
+            continue;
+        }
+        g_itemDone.Wait(20ms, 0us, ready);
     }
     if (cancelled)
         return TSockResult(rtCancel, 0);
@@ -463,6 +482,8 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
     TFrameHeader frame;
     TAnswerMatch match = amThis;
     TAnswerBody body;
+    // This request's own table answer goes to the feed instead, when the caller reads it as it arrives.
+    TAnswerFeed* feed = nullptr;
     size_t bodyGot = 0;
     uint8_t skipped[4096];
     const int timeout = GetAnswerTimeout(item->RqCode);
@@ -491,6 +512,8 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
             n = SocketRecv(socket_, header + headerGot, FrameHeaderSize - headerGot);
         else if (match == amEarlier)
             n = SocketRecv(socket_, skipped, std::min(sizeof skipped, size_t(frame.Length) - bodyGot));
+        else if (feed)
+            n = SocketRecv(socket_, feed->Room() + bodyGot, FedRoom(*feed, frame) - bodyGot);
         else
             n = SocketRecv(socket_, body.Data() + bodyGot, body.Size() - bodyGot);
         if (n < 0) {
@@ -531,16 +554,24 @@ bool TClientSocketThread::ReceiveAnswer(TRqItem* item)
                                      .arg(qulonglong(frame.Length)));
                     return true;
                 }
+                if (item->Feed && match == amThis && table && frame.Length > 0) {
+                    if (!item->Feed->Open(frame.Length)) {
+                        RejectAnswer(item, erBadAnswer, NoMemoryText(frame.Length));
+                        return true;
+                    }
+                    feed = item->Feed;
+                }
             }
         } else {
             bodyGot += size_t(n);
+            if (feed && feed->Arrived(bodyGot))
+                g_itemDone.Notify();
         }
-        if (match != amEarlier && bodyGot == body.Size() && bodyGot < frame.Length) {
+        const size_t held = feed ? FedRoom(*feed, frame) : body.Size();
+        if (match != amEarlier && bodyGot == held && bodyGot < frame.Length) {
             const size_t size = std::min(size_t(frame.Length), std::max(FirstBodyBytes, 2 * bodyGot));
-            if (!body.Resize(size)) {
-                RejectAnswer(item, erBadAnswer,
-                             UnicodeString::fromUtf8("Недостаточно памяти для ответа сервера: %1 байт")
-                                 .arg(qulonglong(frame.Length)));
+            if (feed ? !feed->Grow(size) : !body.Resize(size)) {
+                RejectAnswer(item, erBadAnswer, NoMemoryText(frame.Length));
                 return true;
             }
         }

@@ -4,8 +4,10 @@
 #include "platform/Cp1251.h"
 #include "platform/PosixSocket.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +114,32 @@ void TRqItem::SetLocalAnswer(uint8_t code)
 {
     FreeAnswer();
     AnsCode = code;
+}
+
+// --- TAnswerFeed ---
+
+bool TAnswerFeed::Open(size_t length)
+{
+    if (!buffer_.Reserve(length))
+        return false;
+    length_ = length;
+    return true;
+}
+
+void TAnswerFeed::Consume()
+{
+    const size_t arrived = arrived_.load(std::memory_order_acquire);
+    if (arrived == 0 || wanted_.load(std::memory_order_relaxed) == SIZE_MAX)
+        return;
+    size_t next;
+    try {
+        next = consumer_(buffer_.Data(), arrived, length_);
+    } catch (...) {
+        error_ = std::current_exception();
+        next = 0;
+    }
+    const size_t wanted = next == 0 || next >= length_ ? SIZE_MAX : std::max(next, arrived + 1);
+    wanted_.store(wanted, std::memory_order_release);
 }
 
 // --- TAnswerBody ---

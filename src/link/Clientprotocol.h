@@ -5,10 +5,14 @@
 // Answer frame:  0x5C, answer code, uint16 sequence echoed, uint32 body length, body.
 // Little-endian throughout; strings on the wire are Windows-1251.
 #include "platform/MemoryStream.h"
+#include "platform/PageRelease.h"
 #include "platform/Types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <functional>
 
 // Request, answer and error codes share one 8-bit range.
 using TReqAnsCode = uint8_t;
@@ -111,6 +115,57 @@ private:
     size_t size_ = 0;
 };
 
+// A table answer handed to its caller while it arrives. The link thread receives the body into memory
+// that never moves and tells how far it has got; the caller's consumer reads behind it on the caller's
+// own thread, called by TCSocket::DoRequest while it waits for the exchange to end.
+class TAnswerFeed {
+public:
+    // Gets the body's first `arrived` bytes of `length`; gives how many bytes must be there before it
+    // is called again (0 or `length`: not before the exchange has ended). What it throws ends the calls
+    // and is kept for the caller (Error).
+    using TConsumer = std::function<size_t(const uint8_t* data, size_t arrived, size_t length)>;
+
+    explicit TAnswerFeed(TConsumer consumer) : consumer_(std::move(consumer)) {}
+    TAnswerFeed(const TAnswerFeed&) = delete;
+    TAnswerFeed& operator=(const TAnswerFeed&) = delete;
+
+    // Link thread: takes room for a body of `length` bytes (none is committed yet); false without it.
+    bool Open(size_t length);
+    // Link thread: makes the first `size` bytes writable; false without memory.
+    bool Grow(size_t size) { return buffer_.Grow(size); }
+    uint8_t* Room() { return buffer_.Data(); }
+    size_t Committed() const { return buffer_.Size(); }
+    // Link thread: the body's first `bytes` bytes are in; true when the caller waits for them.
+    bool Arrived(size_t bytes)
+    {
+        arrived_.store(bytes, std::memory_order_release);
+        return bytes >= wanted_.load(std::memory_order_acquire);
+    }
+
+    // Caller: there are bytes the consumer waits for.
+    bool Ready() const
+    {
+        const size_t arrived = arrived_.load(std::memory_order_acquire);
+        return arrived > 0 && arrived >= wanted_.load(std::memory_order_relaxed);
+    }
+    // Caller: hands the consumer what has arrived.
+    void Consume();
+    // The body once the exchange has ended (Length() bytes; null and 0 when no body was fed).
+    const uint8_t* Data() const { return buffer_.Data(); }
+    size_t Length() const { return length_; }
+    // What the consumer threw, or null.
+    std::exception_ptr Error() const { return error_; }
+
+private:
+    TConsumer consumer_;
+    TReservedBuffer buffer_;
+    size_t length_ = 0;
+    std::atomic<size_t> arrived_{0};
+    // The caller's next call waits for this many bytes; SIZE_MAX: no more calls.
+    std::atomic<size_t> wanted_{1};
+    std::exception_ptr error_;
+};
+
 // One request/answer exchange. The caller builds the request into Stream; the link thread sends it,
 // receives the answer into it and marks it done. Which thread touches what, and when, is the link's
 // business; the item itself is plain data.
@@ -146,6 +201,9 @@ public:
     uint8_t AnsCode = 0;
     uint32_t AnsLength = 0;
     uint8_t* AnsData = nullptr; // AnsLength bytes, malloc storage, owned
+    // When set, the body of this request's own 0x90 answer goes to the feed, not to AnsData (which then
+    // stays empty). Not owned; it must outlive the exchange.
+    TAnswerFeed* Feed = nullptr;
 };
 
 // The fixed text of an error code (UTF-8); "Неизвестная ошибка" for codes without one.

@@ -8,7 +8,9 @@
 #include "store/Dsstreamutil.h"
 #include "store/Dsusual.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <type_traits>
 
@@ -53,23 +55,58 @@ UnicodeString Describe(const char* prefix, Table* table, const char* suffix)
     return UnicodeString::fromUtf8(prefix) + FromCp1251(table->GetDescription()) + UnicodeString::fromUtf8(suffix);
 }
 
-// A block is taken whole or not at all: a reader that fails half-way leaves the table empty, not
-// half-read. A primary table stays write-locked throughout, so that nobody sees the records in between.
-template <typename Table>
-void DecodeWhole(Table* table, const TRqItem& item)
-{
-    std::optional<TLockCtr> lock;
-    if constexpr (std::is_base_of_v<TPrimaryTbl, Table>)
-        lock.emplace(table->Sync, lkWrite);
-    // The answer is freed as it is read, so that a large table never needs twice its size.
-    TPageReleaser release(item.AnsData, item.AnsLength);
-    try {
-        table->BufToTable(AnswerBody(item), nullptr, [&release](const char* pos) { release.Reached(pos); });
-    } catch (...) {
-        table->Clear();
-        throw;
+// Reads a table answer into its table while it arrives, record by record, and gives back the pages of
+// the answer already read, so that a large table never needs twice its size. The block is taken whole or
+// not at all: a locked table stays write-locked from the first record to the end, and a load that ends
+// before its last record leaves the table empty, not half-read.
+class TTableLoad {
+public:
+    explicit TTableLoad(TTbl* table) : table_(table) {}
+    ~TTableLoad()
+    {
+        if (reader_ && !complete_)
+            table_->Clear();
     }
-}
+    TTableLoad(const TTableLoad&) = delete;
+    TTableLoad& operator=(const TTableLoad&) = delete;
+
+    // The consumer of the answer's feed: reads the records that lie whole in the bytes so far.
+    size_t Feed(const uint8_t* data, size_t arrived, size_t length)
+    {
+        if (Reader(data, length).Read(Chars(data), arrived, false, Release()))
+            return 0;
+        // A record still arriving is measured again once its bytes so far have doubled: a long one is
+        // then measured a few times, not at every segment.
+        const size_t partial = arrived - reader_->Consumed();
+        return arrived + std::max<size_t>(partial, 64 * 1024);
+    }
+    // Reads the rest once the whole answer is there.
+    void Finish(const uint8_t* data, size_t length)
+    {
+        Reader(data, length).Read(Chars(data), length, true, Release());
+        complete_ = true;
+    }
+
+private:
+    static const char* Chars(const uint8_t* data) { return reinterpret_cast<const char*>(data); }
+    TTblBlockReader& Reader(const uint8_t* data, size_t length)
+    {
+        if (!reader_) {
+            reader_.emplace(*table_, nullptr);
+            releaser_.emplace(data, length);
+        }
+        return *reader_;
+    }
+    std::function<void(const char*)> Release()
+    {
+        return [this](const char* pos) { releaser_->Reached(pos); };
+    }
+
+    TTbl* table_;
+    std::optional<TTblBlockReader> reader_;
+    std::optional<TPageReleaser> releaser_;
+    bool complete_ = false;
+};
 
 // Reads the table block of a 0x90 answer into the table; an answer that the reader rejects is a format
 // error of the answer, not an unknown request.
@@ -82,14 +119,27 @@ TSockResult LoadAnswer(Table* table, const void* parameter)
     WriteId(*item, table->GetID());
     if (parameter)
         item->Stream.Write(parameter, 4);
+    std::optional<TTableLoad> load(std::in_place, table);
+    TAnswerFeed feed([&load](const uint8_t* data, size_t arrived, size_t length) {
+        return load->Feed(data, arrived, length);
+    });
+    item->Feed = &feed;
     TSockResult result = TCSocket::DoRequest(item.get(), anData);
-    if (result.IsOK() && item->AnsLength > 0) {
-        try {
-            DecodeWhole(table, *item);
-        } catch (...) {
-            HandleExceptionPtr(std::current_exception());
-            return TSockResult(TReqAnsCode(erUnknownRequest), UnicodeString::fromUtf8("Ошибка в формате"));
-        }
+    try {
+        // Whatever was read of an answer that did not come whole is dropped with the load.
+        if (!result.IsOK())
+            return result;
+        if (feed.Error())
+            std::rethrow_exception(feed.Error());
+        if (feed.Length() > 0)
+            load->Finish(feed.Data(), feed.Length());
+        else if (item->AnsLength > 0)
+            load->Finish(item->AnsData, item->AnsLength);
+    } catch (...) {
+        // Emptied before the error is shown.
+        load.reset();
+        HandleExceptionPtr(std::current_exception());
+        return TSockResult(TReqAnsCode(erUnknownRequest), UnicodeString::fromUtf8("Ошибка в формате"));
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "platform/PageRelease.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -38,4 +39,39 @@ void TPageReleaser::Reached(const void* pos)
     ReleaseReadPages(released_, p);
     // The partial page before p stays: its rest has not been read yet.
     released_ = p - (reinterpret_cast<uintptr_t>(p) % PageSize());
+}
+
+TReservedBuffer::~TReservedBuffer()
+{
+    if (data_)
+        munmap(data_, capacity_);
+}
+
+bool TReservedBuffer::Reserve(size_t capacity)
+{
+    if (data_ || capacity == 0)
+        return false;
+    const size_t page = PageSize();
+    const size_t bytes = (capacity + page - 1) / page * page;
+    // No access and no commitment: the range costs address space only.
+    void* range = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (range == MAP_FAILED)
+        return false;
+    data_ = static_cast<unsigned char*>(range);
+    capacity_ = bytes;
+    return true;
+}
+
+bool TReservedBuffer::Grow(size_t size)
+{
+    if (size <= size_)
+        return true;
+    if (size > capacity_)
+        return false;
+    const size_t page = PageSize();
+    const size_t bytes = std::min(capacity_, (size + page - 1) / page * page);
+    if (mprotect(data_ + size_, bytes - size_, PROT_READ | PROT_WRITE) != 0)
+        return false;
+    size_ = bytes;
+    return true;
 }

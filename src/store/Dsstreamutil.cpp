@@ -27,6 +27,81 @@ void GrowBy(TStream* stream, size_t bytes)
     stream->SetSize(stream->Size() + int64_t(bytes));
 }
 
+// Slave blocks inside slave records go no deeper than this in any table; deeper bytes are no record.
+constexpr int MaxNesting = 4;
+
+const char* SkipRecord(const char* p, const char* end, int depth);
+
+// Past `count` records from p, or null.
+const char* SkipRecords(const char* p, const char* end, size_t count, int depth)
+{
+    for (size_t i = 0; i < count && p; ++i)
+        p = SkipRecord(p, end, depth);
+    return p;
+}
+
+// Past the record at p when it lies whole before end, or null. The sizes are the wire's own, the ones
+// every record reader consumes.
+const char* SkipRecord(const char* p, const char* end, int depth)
+{
+    if (end - p < 3)
+        return nullptr;
+    int16_t n;
+    std::memcpy(&n, p + 1, 2);
+    if (n < 0)
+        return nullptr;
+    p += 3;
+    for (int k = 0; k < n; ++k) {
+        if (end - p < 3)
+            return nullptr;
+        const uint8_t type = uint8_t(p[2]);
+        p += 3;
+        const size_t left = size_t(end - p);
+        size_t size;
+        switch (type) {
+        case ftInt: case ftLink:
+            size = 4;
+            break;
+        case ftDouble: case ftDateTime: case ftInt64:
+            size = 8;
+            break;
+        case ftBinData:
+            size = TBinData::WireSize;
+            break;
+        case ftString:
+        case ftCodes:
+        case ftSlave: {
+            if (left < 4)
+                return nullptr;
+            int32_t count;
+            std::memcpy(&count, p, 4);
+            if (count < 0)
+                return nullptr;
+            if (type == ftSlave) {
+                if (depth >= MaxNesting)
+                    return nullptr;
+                const char* past = SkipRecords(p + 4, end, size_t(count), depth + 1);
+                if (!past)
+                    return nullptr;
+                size = size_t(past - p);
+            } else {
+                const size_t unit = type == ftString ? 1 : 4;
+                if (size_t(count) > (left - 4) / unit)
+                    return nullptr;
+                size = 4 + size_t(count) * unit;
+            }
+            break;
+        }
+        default:
+            return nullptr;
+        }
+        if (left < size)
+            return nullptr;
+        p += size;
+    }
+    return p;
+}
+
 } // namespace
 
 // TBinData ------------------------------------------------------------------------------
@@ -135,6 +210,12 @@ size_t TStreamUtil::ReadBinData(const TBufCursor& buf, TBinData* value, int32_t 
     if (value)
         value->ReadFromBuf(buf, limit);
     return TBinData::WireSize;
+}
+
+size_t TStreamUtil::RecordExtent(const TBufCursor& buf)
+{
+    const char* past = SkipRecord(buf.Ptr(), buf.Ptr() + buf.Left(), 0);
+    return past ? size_t(past - buf.Ptr()) : 0;
 }
 
 // Writers ---------------------------------------------------------------------------------

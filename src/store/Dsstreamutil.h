@@ -92,6 +92,10 @@ public:
     static size_t ReadCodes(const TBufCursor& buf, TCodes* codes, int32_t limit);
     static size_t ReadCodes(const TBufCursor& buf, TCodeList* codes);
     static size_t ReadBinData(const TBufCursor& buf, TBinData* value, int32_t limit);
+    // Bytes of the record at buf (table id, field count, fields, slave blocks within) when it lies
+    // whole in buf; 0 when it runs past the end or its bytes are no record. Reads nothing into any table:
+    // it tells a reader of a block that is still arriving whether the next record is there yet.
+    static size_t RecordExtent(const TBufCursor& buf);
 
     // Writers: limit 0 = no limit.
     static void WriteString(TStream* stream, const AnsiString& value, int32_t limit);

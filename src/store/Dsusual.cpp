@@ -208,50 +208,83 @@ size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes)
 size_t TTbl::BufToTable(const TBufCursor& buf, TChangeList* changes,
                         const std::function<void(const char*)>& reached)
 {
-    // A locked table is written for the whole block: the record factory and the slave readers
-    // then re-enter the lock cheaply instead of taking it once per record.
-    std::optional<TLockCtr> lock;
-    if (TMultiReadExclusiveWriteSynchronizer* sync = TableSync())
-        lock.emplace(sync, lkWrite);
-    const size_t count = buf.GetCount();
-    TBufCursor cur = buf.At(4);
-    auto next = Records.begin();
-    int32_t previous = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (cur.Get<int8_t>(0) != TblInfo->Id)
-            throw Exception("Код таблицы не совпадает");
-        const int32_t code = TStreamUtil::ReadPK(cur);
-        // Blocks come in ascending code order: the place after the previous record is tried
-        // first, so that neither a stored record nor the place of a new one needs a tree search.
-        auto it = next;
-        const bool fits = (it == Records.end() || code <= it->first)
-            && (i == 0 ? it == Records.begin() : previous < code);
-        if (!fits)
-            it = Records.lower_bound(code);
-        if (it == Records.end() || it->first != code)
-            it = InsertNewRec(it, code);
-        TRec* rec = it->second;
-        // Stepping past the last record would climb the whole tree.
-        next = code == Records.rbegin()->first ? Records.end() : std::next(it);
-        previous = code;
-        int32_t bits = 0;
-        try {
-            cur.Skip(BufToRec(cur, rec, &bits));
-        } catch (...) {
-            // A second key entry may have been stored before a later field failed.
-            rec->Code = code;
-            throw;
+    TTblBlockReader reader(*this, changes);
+    reader.Read(buf.Ptr(), buf.Left(), true, reached);
+    return reader.Consumed();
+}
+
+// TTblBlockReader -------------------------------------------------------------------------
+
+TTblBlockReader::TTblBlockReader(TTbl& table, TChangeList* changes)
+    : table_(table), changes_(changes)
+{
+    if (TMultiReadExclusiveWriteSynchronizer* sync = table.TableSync())
+        lock_.emplace(sync, lkWrite);
+    next_ = table.Records.begin();
+}
+
+bool TTblBlockReader::Read(const char* begin, size_t size, bool whole,
+                           const std::function<void(const char*)>& reached)
+{
+    if (!count_) {
+        if (!whole && size < 4)
+            return false;
+        count_ = TBufCursor(begin, size).GetCount();
+        pos_ = 4;
+    }
+    // A record's key is read where its key entry stands, also in a record too short to hold one: then
+    // up to this many bytes beyond its end (a slave record's too) are read along with it.
+    constexpr size_t KeyReadAhead = 7;
+    while (read_ < *count_) {
+        TBufCursor cur(begin + pos_, size - pos_);
+        // A record is read once it is all there; before that it waits for more bytes.
+        if (!whole) {
+            const size_t extent = TStreamUtil::RecordExtent(cur);
+            if (extent == 0 || cur.Left() < extent + KeyReadAhead)
+                return false;
         }
-        if (rec->Code != code) {
-            rec->Code = code;
-            ThrowFormatError();
-        }
-        if (changes)
-            changes->push_back(TChangeItem{code, bits | foMain});
+        ReadRecord(cur);
+        ++read_;
+        pos_ = size_t(cur.Ptr() - begin);
         if (reached)
             reached(cur.Ptr());
     }
-    return size_t(cur.Ptr() - buf.Ptr());
+    return true;
+}
+
+void TTblBlockReader::ReadRecord(TBufCursor& cur)
+{
+    TTbl::TRecords& records = table_.Records;
+    if (cur.Get<int8_t>(0) != table_.TblInfo->Id)
+        throw Exception("Код таблицы не совпадает");
+    const int32_t code = TStreamUtil::ReadPK(cur);
+    // Blocks come in ascending code order: the place after the previous record is tried first, so
+    // that neither a stored record nor the place of a new one needs a tree search.
+    auto it = next_;
+    const bool fits = (it == records.end() || code <= it->first)
+        && (read_ == 0 ? it == records.begin() : previous_ < code);
+    if (!fits)
+        it = records.lower_bound(code);
+    if (it == records.end() || it->first != code)
+        it = table_.InsertNewRec(it, code);
+    TRec* rec = it->second;
+    // Stepping past the last record would climb the whole tree.
+    next_ = code == records.rbegin()->first ? records.end() : std::next(it);
+    previous_ = code;
+    int32_t bits = 0;
+    try {
+        cur.Skip(table_.BufToRec(cur, rec, &bits));
+    } catch (...) {
+        // A second key entry may have been stored before a later field failed.
+        rec->Code = code;
+        throw;
+    }
+    if (rec->Code != code) {
+        rec->Code = code;
+        ThrowFormatError();
+    }
+    if (changes_)
+        changes_->push_back(TChangeItem{code, bits | foMain});
 }
 
 // TPrimaryTbl -----------------------------------------------------------------------------

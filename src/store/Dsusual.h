@@ -98,6 +98,8 @@ public:
     TRecords Records;
 
 protected:
+    friend class TTblBlockReader;
+
     // How a keyed table's record factory works.
     struct TRecFactory {
         TLockKind Lock = lkNone;  // lkWrite: holds the table's own lock while it makes the record
@@ -130,6 +132,39 @@ protected:
     // Lock-free bodies shared by the locked and unlocked variants.
     int32_t WriteAll(TStream* stream, int32_t mask) const;
     template <class It> int32_t WriteListed(TStream* stream, It first, It last, int32_t mask) const;
+};
+
+// Reads one table block into a table record by record, also while the block's bytes are still
+// arriving: each call reads the records that lie whole in the bytes there so far. A locked table is
+// write-locked from the reader's making to its end, so that nobody sees the records in between; the
+// record factory and the slave readers then re-enter the lock cheaply.
+class TTblBlockReader {
+public:
+    TTblBlockReader(TTbl& table, TChangeList* changes);
+    TTblBlockReader(const TTblBlockReader&) = delete;
+    TTblBlockReader& operator=(const TTblBlockReader&) = delete;
+
+    // begin is the block's first byte, the same on every call; size the bytes there so far. With
+    // `whole` they are all the block's bytes, and what cannot be read from them is a format error.
+    // `reached` (may be empty) is told after each record how far the reading has got. True once the
+    // block's last record is read.
+    bool Read(const char* begin, size_t size, bool whole,
+              const std::function<void(const char*)>& reached = {});
+    bool Done() const { return count_ && read_ == *count_; }
+    // Bytes of the block read so far.
+    size_t Consumed() const { return pos_; }
+
+private:
+    void ReadRecord(TBufCursor& cur);
+
+    TTbl& table_;
+    TChangeList* changes_;
+    std::optional<TLockCtr> lock_;
+    std::optional<size_t> count_;
+    size_t read_ = 0;
+    size_t pos_ = 0;
+    TTbl::TRecords::iterator next_;
+    int32_t previous_ = 0;
 };
 
 template <class R> R* TTbl::NewRec(int32_t code, const char* recName, TRecFactory how)

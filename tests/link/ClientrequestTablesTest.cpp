@@ -14,7 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -142,6 +147,62 @@ TEST_F(TableRequestTest, FailedOrBrokenLoadsLeaveTheTableEmpty)
         EXPECT_EQ(r.GetText(), QString::fromUtf8(c.text)) << c.name;
         EXPECT_TRUE(table_.Records.empty()) << c.name;
         EXPECT_TRUE(TCRequest::RequestPing().IsOK()) << c.name;
+    }
+}
+
+// A device-type table that counts the records it makes.
+class TCountingDictTbl : public TTestDictTbl {
+public:
+    TBaseRec* CreateRecInstance(int32_t code) override
+    {
+        ++made;
+        return TTestDictTbl::CreateRecInstance(code);
+    }
+    std::atomic<int> made{0};
+};
+
+// The records of a table answer are read while the rest of it is still on its way; an answer that breaks
+// off after them leaves the table empty all the same.
+TEST_F(TableRequestTest, RecordsAreReadWhileTheAnswerArrives)
+{
+    TBytes type6 = DeviceType5;
+    type6[6] = 6;
+    const struct {
+        const char* name;
+        bool close;
+        bool ok;
+        size_t records;
+    } cases[] = {
+        {"answer completes", false, true, 2},
+        {"connection closes", true, false, 0},
+    };
+    for (const auto& c : cases) {
+        TCountingDictTbl table;
+        bool readEarly = false;
+        peer_->SetHandler([&](const TFrame& f) {
+            if (f.code != 16)
+                return TScriptPeer::Default(f);
+            const TBytes block = Cat(Cat(Hex("02 00 00 00"), DeviceType5), type6);
+            const TBytes whole = TScriptPeer::Answer(0x90, f.seq, block);
+            // The first record and the start of the second, its key entry included, go first.
+            const size_t split = 8 + 4 + DeviceType5.size() + 10;
+            TReply r{TBytes(whole.begin(), whole.begin() + long(split))};
+            r.hold = [&] {
+                for (int i = 0; i < 5000 && table.made == 0; ++i)
+                    std::this_thread::sleep_for(1ms);
+                readEarly = table.made > 0;
+            };
+            if (!c.close)
+                r.rest.assign(whole.begin() + long(split), whole.end());
+            r.close = c.close;
+            return r;
+        });
+        const TSockResult r = TCRequest::RequestTable(&table);
+        EXPECT_EQ(r.IsOK(), c.ok) << c.name;
+        EXPECT_TRUE(readEarly) << c.name;
+        EXPECT_EQ(table.Records.size(), c.records) << c.name;
+        TCSocket::SetMode(smOff, nullptr);
+        ASSERT_TRUE(TCSocket::SetMode(smOn, reinterpret_cast<TOwnerHandle>(this)).IsOK());
     }
 }
 

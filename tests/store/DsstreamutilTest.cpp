@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -154,4 +155,61 @@ TEST(StreamUtil, BoundedReadersRejectShortOrHostileInput)
     AnsiString s = "keep";
     EXPECT_ANY_THROW(TStreamUtil::ReadString(Cur({5, 0, 0, 0, 'a'}), &s, 0));
     EXPECT_EQ(s, "keep");
+}
+
+namespace {
+
+// A record of table 20 whose one field is a slave block holding one record `inner`.
+Bytes Nest(const Bytes& inner)
+{
+    const uint8_t head[] = {0x14, 0x01, 0x00, 0x06, 0x08, 0x09, 0x01, 0x00, 0x00, 0x00};
+    Bytes r(sizeof head + inner.size());
+    std::memcpy(r.data(), head, sizeof head);
+    std::memcpy(r.data() + sizeof head, inner.data(), inner.size());
+    return r;
+}
+
+} // namespace
+
+TEST(StreamUtil, RecordExtentOnlyForAWholeRecord)
+{
+    // Key, a string, a code set, a 65-byte block and a slave block of one record with a date.
+    Bytes slaveRow{0x1E, 0x02, 0x00, 0xB8, 0x0B, 0x01, 0x07, 0, 0, 0, 0xB9, 0x0B, 0x03};
+    slaveRow.resize(slaveRow.size() + 8, 0x40);
+    Bytes record{0x14, 0x05, 0x00,
+                 0xD0, 0x07, 0x01, 0x01, 0, 0, 0,
+                 0xD1, 0x07, 0x04, 0x02, 0, 0, 0, 'A', 'B',
+                 0xD2, 0x07, 0x06, 0x02, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0,
+                 0xD3, 0x07, 0x0A};
+    record.resize(record.size() + TBinData::WireSize, 0x30);
+    for (uint8_t b : {0x06, 0x08, 0x09, 0x01, 0x00, 0x00, 0x00})
+        record.push_back(b);
+    record.insert(record.end(), slaveRow.begin(), slaveRow.end());
+    const size_t size = record.size();
+    Bytes more = record;
+    more.push_back(0x14); // bytes of the next record do not count
+    EXPECT_EQ(TStreamUtil::RecordExtent(Cur(more)), size);
+    for (size_t cut = 0; cut < size; ++cut)
+        EXPECT_EQ(TStreamUtil::RecordExtent(TBufCursor(record.data(), cut)), 0u) << "cut at " << cut;
+
+    // Bytes that are no record are never measured, however many follow.
+    Bytes deep{0x1E, 0x00, 0x00};
+    for (int level = 0; level < 4; ++level)
+        deep = Nest(deep);
+    EXPECT_EQ(TStreamUtil::RecordExtent(Cur(deep)), deep.size()) << "four levels of slave blocks";
+    const struct {
+        const char* what;
+        Bytes bytes;
+    } broken[] = {
+        {"negative field count", {0x14, 0xFF, 0xFF}},
+        {"negative string length", {0x14, 0x01, 0x00, 0xD1, 0x07, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+        {"negative slave count", {0x14, 0x01, 0x00, 0x06, 0x08, 0x09, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+        {"unknown type", {0x14, 0x01, 0x00, 0xD1, 0x07, 0x0C, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"five levels", Nest(deep)},
+    };
+    for (const auto& c : broken) {
+        Bytes padded = c.bytes;
+        padded.resize(padded.size() + 1024, 0);
+        EXPECT_EQ(TStreamUtil::RecordExtent(Cur(padded)), 0u) << c.what;
+    }
 }

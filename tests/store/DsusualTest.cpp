@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 using namespace testtables;
@@ -444,4 +445,109 @@ TEST(RecFactory, WriteLockSettingWaitsForAReaderOfAnotherThread)
     // The factory's own thread may hold the lock already: the lock is re-entrant.
     TLockCtr write(tbl.Sync, lkWrite);
     EXPECT_NE(AddDict(tbl, 2, "b"), nullptr);
+}
+
+namespace {
+
+// Two owner records with every field type and a slave person each, as their table writes them.
+Bytes OwnerBlock()
+{
+    TTestOwnerTbl src;
+    for (int code : {1, 2}) {
+        auto* rec = static_cast<TTestOwnerRec*>(src.AddNewRec(code));
+        rec->NAME = code == 1 ? "first" : "second";
+        rec->GROUPS = {1, 2};
+        rec->CODE_COMPUTER = {5};
+        static_cast<TPeopleRec*>(rec->People->AddNewRec(10 + code))->LAST_NAME = "Иванов";
+    }
+    TStream s;
+    src.TableToStream(&s, foAll);
+    return StreamBytes(s);
+}
+
+Bytes WrittenOut(const TTbl& tbl)
+{
+    TStream s;
+    tbl.TableToStream(&s, foAll);
+    return StreamBytes(s);
+}
+
+} // namespace
+
+// A block that arrives byte by byte reads into the same table, with the same errors, as when it is
+// there whole; each record is read as soon as its last byte is there, not later.
+TEST(TableBlock, ReadingWhileTheBlockArrivesEqualsReadingItWhole)
+{
+    const Bytes good = OwnerBlock();
+    const size_t firstEnd = 4 + TStreamUtil::RecordExtent(TBufCursor(good.data() + 4, good.size() - 4));
+    ASSERT_GT(firstEnd, 4u);
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> spoil;
+        bool firstStays = true;
+    } cases[] = {
+        {"well formed", [](Bytes&) {}},
+        {"second record of another table", [firstEnd](Bytes& b) { b[firstEnd] = 0x15; }},
+        {"second record's key field of no known type", [firstEnd](Bytes& b) { b[firstEnd + 5] = 0x0C; }},
+        {"one record more than there is", [](Bytes& b) { b[0] = 3; }},
+        // Its key is read from the bytes after it, where a key entry would stand.
+        {"first record without fields",
+         [firstEnd](Bytes& b) {
+             b.erase(b.begin() + 7, b.begin() + long(firstEnd));
+             b[5] = b[6] = 0;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        Bytes block = good;
+        c.spoil(block);
+        TTestOwnerTbl whole;
+        const std::string wholeError =
+            ErrorOf([&] { whole.BufToTable(TBufCursor(block.data(), block.size()), nullptr); });
+
+        TTestOwnerTbl piecewise;
+        std::string error = "<no error>";
+        try {
+            TTblBlockReader reader(piecewise, nullptr);
+            bool done = false;
+            for (size_t n = 0; n <= block.size() && !done; ++n) {
+                done = reader.Read(reinterpret_cast<const char*>(block.data()), n, false);
+                EXPECT_LE(reader.Consumed(), n) << c.what;
+                if (!c.firstStays)
+                    continue;
+                if (n >= firstEnd + 7)
+                    EXPECT_GE(piecewise.Records.size(), 1u) << c.what << ": record 1 is all there at " << n;
+                else
+                    EXPECT_EQ(piecewise.Records.size(), 0u) << c.what << " at " << n;
+            }
+            EXPECT_TRUE(reader.Read(reinterpret_cast<const char*>(block.data()), block.size(), true));
+            EXPECT_EQ(reader.Consumed(), block.size()) << c.what;
+        } catch (const Exception& e) {
+            error = e.Message().toStdString();
+        }
+        EXPECT_EQ(error, wholeError) << c.what;
+        EXPECT_EQ(WrittenOut(piecewise), WrittenOut(whole)) << c.what;
+    }
+}
+
+// Nobody else sees a table while a reader is in the middle of its block.
+TEST(TableBlock, ReaderHoldsTheTableUntilItsEnd)
+{
+    const Bytes block = OwnerBlock();
+    TTestOwnerTbl tbl;
+    std::optional<TTblBlockReader> reader(std::in_place, tbl, nullptr);
+    reader->Read(reinterpret_cast<const char*>(block.data()), block.size() - 1, false);
+    ASSERT_EQ(tbl.Records.size(), 1u);
+    std::atomic<size_t> seen{99};
+    std::thread other([&] {
+        TCodes codes;
+        tbl.GetCodes(&codes, true);
+        seen = codes.size();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(seen.load(), 99u) << "a reader of another thread waits";
+    reader->Read(reinterpret_cast<const char*>(block.data()), block.size(), true);
+    reader.reset();
+    other.join();
+    EXPECT_EQ(seen.load(), 2u);
 }

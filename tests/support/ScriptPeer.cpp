@@ -144,6 +144,11 @@ bool TScriptPeer::Serve(int client)
             } else if (!reply.bytes.empty()) {
                 ::send(client, reply.bytes.data(), reply.bytes.size(), MSG_NOSIGNAL);
             }
+            if (reply.hold) {
+                reply.hold();
+                if (!reply.rest.empty())
+                    ::send(client, reply.rest.data(), reply.rest.size(), MSG_NOSIGNAL);
+            }
             if (!reply.repeat.empty()) {
                 while (!stop_ && ::send(client, reply.repeat.data(), reply.repeat.size(), MSG_NOSIGNAL) > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(reply.repeatEveryMs));

@@ -28,6 +28,9 @@ struct TReply {
     int gapMs = 1;             // between one-byte segments
     TBytes repeat = {};        // after the bytes, sent again and again until the client goes
     int repeatEveryMs = 0;
+    // After the bytes: waits until `hold` returns, then sends `rest` (and then closes, with `close`).
+    std::function<void()> hold = {};
+    TBytes rest = {};
 };
 
 class TScriptPeer {

@@ -178,3 +178,35 @@ TEST(TsRecordTest, FaultSpecs)
     for (const char* bad : {"explode", "error,code=0", "delay,ms=abc", "close,colour=red", "split,req"})
         EXPECT_THROW(TsParseFault(bad), std::invalid_argument) << bad;
 }
+
+// An answer refers to the stored rows instead of copying them: rows appended while it is out must
+// neither change nor free the bytes it still sends.
+TEST(TsRecordTest, SharedRowSlicesStayAsTheyWereSent)
+{
+    TTsRowLog log(tsTMove);
+    auto move = [](int32_t key) {
+        TTsRecord m = TsNewRecord(tsTMove, key);
+        m.Set(tsFMoveTime, TTsValue::Dbl(45292.0 + key / 1440.0, tsDateTime));
+        return m;
+    };
+    log.Append(move(1));
+    log.Append(move(2));
+    TTsWriter copied;
+    log.WriteBlockAfter(copied, 0);
+    TTsWriter shared;
+    shared.KeepShared();
+    shared.I32(7);
+    log.WriteBlockAfter(shared, 0);
+    ASSERT_EQ(shared.Shared().size(), 1u);
+    const TTsWriter::TShared slice = shared.Shared()[0];
+    EXPECT_EQ(slice.at, 8u) << "after the 7 and the row count";
+    TTsBytes sent(shared.Bytes().begin() + 4, shared.Bytes().end());
+    sent.insert(sent.end(), slice.data, slice.data + slice.size);
+    EXPECT_EQ(TsHex(sent), TsHex(copied.Bytes()));
+
+    for (int32_t key = 3; key < 3000; ++key)
+        log.Append(move(key));
+    EXPECT_EQ(TsHex(slice.data, slice.size), TsHex(copied.Bytes().data() + 4, copied.Bytes().size() - 4));
+    TTsWriter later;
+    EXPECT_EQ(log.WriteBlockAfter(later, 0), 2999u);
+}
