@@ -4,6 +4,8 @@
 #include "platform/TextUtils.h"
 
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -34,6 +36,22 @@ template <typename T> inline void Put(TStream* stream, T value)
 }
 
 } // namespace
+
+// One field in the order of the definition, as the record readers decode it.
+struct TFldStep {
+    enum TKind : uint8_t { None, Fixed4, Fixed8, String, Codes, BinData };
+    TFldId Id = -1;
+    TFldType Type = TFldType(-1);
+    TKind Kind = None;
+    int32_t Limit = 0;  // the definition's size
+    int32_t Bits = 0;   // change bits the field sets
+    ptrdiff_t Offset = 0; // of the member from the record's TBaseRec part
+};
+
+struct TFldPlan {
+    const std::type_info* Owner = nullptr; // the table class whose GetFldDef it follows
+    std::vector<TFldStep> Steps;
+};
 
 void ThrowFieldTypeMismatch(const TFldDef& def)
 {
@@ -254,12 +272,60 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
             ThrowFormatError();
     };
     int32_t bits = 0;
+    // Records mostly carry the fields in the definition's order: each one that stands where its plan
+    // step expects it is stored straight at its member, with no lookup; anything else goes the
+    // general way below.
+    const TFldPlan* plan = FieldPlan(rec);
+    const size_t planned = plan ? plan->Steps.size() : 0;
+    char* const base = reinterpret_cast<char*>(rec);
     for (int k = 0; k < n; ++k) {
         need(3);
         int16_t id;
         std::memcpy(&id, p, 2);
         const int8_t type = int8_t(p[2]);
         p += 3;
+        if (size_t(k) < planned) {
+            const TFldStep& step = plan->Steps[size_t(k)];
+            if (step.Id == id && step.Type == type && step.Kind != TFldStep::None) {
+                char* const at = base + step.Offset;
+                switch (step.Kind) {
+                case TFldStep::Fixed4:
+                    need(4);
+                    std::memcpy(at, p, 4);
+                    p += 4;
+                    break;
+                case TFldStep::Fixed8:
+                    need(8);
+                    std::memcpy(at, p, 8);
+                    p += 8;
+                    break;
+                case TFldStep::String: {
+                    need(4);
+                    int32_t length;
+                    std::memcpy(&length, p, 4);
+                    if (length < 0 || size_t(length) > size_t(end - p) - 4)
+                        ThrowFormatError();
+                    const size_t keep = (step.Limit > 0 && step.Limit < length) ? size_t(step.Limit)
+                                                                                 : size_t(length);
+                    reinterpret_cast<AnsiString*>(at)->assign(p + 4, keep);
+                    p += 4 + size_t(length);
+                    break;
+                }
+                case TFldStep::Codes:
+                    p += TStreamUtil::ReadCodes(TBufCursor(p, size_t(end - p)), reinterpret_cast<TCodes*>(at),
+                                                step.Limit);
+                    break;
+                case TFldStep::BinData:
+                    p += TStreamUtil::ReadBinData(TBufCursor(p, size_t(end - p)),
+                                                  reinterpret_cast<TBinData*>(at), step.Limit);
+                    break;
+                case TFldStep::None:
+                    break;
+                }
+                bits |= step.Bits;
+                continue;
+            }
+        }
         if (id == 2050)
             bits |= foComputer;
         const TFldDef* def = GetFldDef(id, unsigned(k));
@@ -347,6 +413,61 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
     if (changes)
         *changes |= bits;
     return size_t(p - buf.Ptr());
+}
+
+TFldPlanSlot::~TFldPlanSlot()
+{
+    delete plan_.load(std::memory_order_acquire);
+}
+
+const TFldPlan* TFldPlanSlot::Publish(const TFldPlan* plan) const noexcept
+{
+    const TFldPlan* standing = nullptr;
+    if (plan_.compare_exchange_strong(standing, plan, std::memory_order_acq_rel))
+        return plan;
+    delete plan;
+    return standing;
+}
+
+const TFldPlan* TBaseTbl::FieldPlan(TBaseRec* rec) const
+{
+    // The plan holds what this class's GetFldDef answers, so it serves only the class that made it;
+    // another class reading through the same definition takes the general way.
+    const std::type_info* owner = &typeid(*this);
+    const TFldPlan* plan = TblInfo->Plan.Get();
+    if (!plan) {
+        auto made = std::make_unique<TFldPlan>();
+        made->Owner = owner;
+        const std::vector<TFldDef>& fields = TblInfo->Fields;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const TFldDef& def = fields[k];
+            TFldStep step;
+            step.Id = def.Id;
+            step.Type = def.Type;
+            step.Limit = def.Size;
+            // foMain for every value but code sets and slave blocks, as the general way gives it.
+            step.Bits = def.Id == 2050 ? foComputer : 0;
+            switch (def.Type) {
+            case ftInt: case ftLink: step.Kind = TFldStep::Fixed4; step.Bits |= foMain; break;
+            case ftDouble: case ftDateTime: case ftInt64: step.Kind = TFldStep::Fixed8; step.Bits |= foMain; break;
+            case ftString: step.Kind = TFldStep::String; step.Bits |= foMain; break;
+            case ftCodes: step.Kind = TFldStep::Codes; break;
+            case ftBinData: step.Kind = TFldStep::BinData; step.Bits |= foMain; break;
+            default: step.Kind = TFldStep::None; break;
+            }
+            // The first entry is the key and must be a whole number; the general way refuses any other.
+            if (k == 0 && step.Kind != TFldStep::Fixed4)
+                step.Kind = TFldStep::None;
+            const void* addr = step.Kind == TFldStep::None ? nullptr : def.Member.Addr(rec);
+            if (!addr || GetFldDef(def.Id, unsigned(k)) != &def)
+                step.Kind = TFldStep::None;
+            else
+                step.Offset = static_cast<const char*>(addr) - reinterpret_cast<const char*>(rec);
+            made->Steps.push_back(step);
+        }
+        plan = TblInfo->Plan.Publish(made.release());
+    }
+    return plan->Owner == owner ? plan : nullptr;
 }
 
 void TBaseTbl::CopyRec(const TBaseRec* source, TBaseRec* target) const
