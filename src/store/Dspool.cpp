@@ -67,6 +67,10 @@ void* Allocate(size_t size)
     g_lock.lock();
     if (TFreeBlock* block = c.Free) {
         c.Free = block->Next;
+        // The list runs through freed blocks that have mostly left the cache: the next one is
+        // fetched now, so that the next allocation does not wait for it.
+        if (c.Free)
+            __builtin_prefetch(c.Free, 1);
         g_lock.unlock();
         return block;
     }
