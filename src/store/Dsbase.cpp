@@ -40,13 +40,22 @@ template <typename T> inline void Put(TStream* stream, T value)
 // One field in the order of the definition, as the record readers decode it.
 struct TFldStep {
     enum TKind : uint8_t { None, Fixed4, Fixed8, String, Codes, BinData };
-    TFldId Id = -1;
-    TFldType Type = TFldType(-1);
+    static constexpr uint32_t NoMatch = 0xFFFFFFFFu; // no field head has it (heads have 24 bits)
+    uint32_t Match = NoMatch; // the field head (id, type) the step expects
     TKind Kind = None;
-    int32_t Limit = 0;  // the definition's size
-    int32_t Bits = 0;   // change bits the field sets
+    uint8_t Head = 0;     // bytes of the head and of the value's fixed part
+    int32_t Limit = 0;    // the definition's size
+    int32_t Bits = 0;     // change bits the field sets
     ptrdiff_t Offset = 0; // of the member from the record's TBaseRec part
 };
+
+// The 16-bit id and the type byte at the head of a field entry, as one number.
+inline uint32_t FieldHead(const char* p)
+{
+    uint16_t id;
+    std::memcpy(&id, p, 2);
+    return uint32_t(id) | uint32_t(uint8_t(p[2])) << 16;
+}
 
 struct TFldPlan {
     const std::type_info* Owner = nullptr; // the table class whose GetFldDef it follows
@@ -277,30 +286,25 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
     // general way below.
     const TFldPlan* plan = FieldPlan(rec);
     const size_t planned = plan ? plan->Steps.size() : 0;
+    const TFldStep* const steps = plan ? plan->Steps.data() : nullptr;
     char* const base = reinterpret_cast<char*>(rec);
     for (int k = 0; k < n; ++k) {
-        need(3);
-        int16_t id;
-        std::memcpy(&id, p, 2);
-        const int8_t type = int8_t(p[2]);
-        p += 3;
         if (size_t(k) < planned) {
-            const TFldStep& step = plan->Steps[size_t(k)];
-            if (step.Id == id && step.Type == type && step.Kind != TFldStep::None) {
+            const TFldStep& step = steps[k];
+            // One check covers the header and the fixed part of the value the step expects.
+            if (size_t(end - p) >= step.Head && FieldHead(p) == step.Match) {
                 char* const at = base + step.Offset;
+                p += 3;
                 switch (step.Kind) {
                 case TFldStep::Fixed4:
-                    need(4);
                     std::memcpy(at, p, 4);
                     p += 4;
                     break;
                 case TFldStep::Fixed8:
-                    need(8);
                     std::memcpy(at, p, 8);
                     p += 8;
                     break;
                 case TFldStep::String: {
-                    need(4);
                     int32_t length;
                     std::memcpy(&length, p, 4);
                     if (length < 0 || size_t(length) > size_t(end - p) - 4)
@@ -326,6 +330,11 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
                 continue;
             }
         }
+        need(3);
+        int16_t id;
+        std::memcpy(&id, p, 2);
+        const int8_t type = int8_t(p[2]);
+        p += 3;
         if (id == 2050)
             bits |= foComputer;
         const TFldDef* def = GetFldDef(id, unsigned(k));
@@ -442,27 +451,30 @@ const TFldPlan* TBaseTbl::FieldPlan(TBaseRec* rec) const
         for (size_t k = 0; k < fields.size(); ++k) {
             const TFldDef& def = fields[k];
             TFldStep step;
-            step.Id = def.Id;
-            step.Type = def.Type;
             step.Limit = def.Size;
             // foMain for every value but code sets and slave blocks, as the general way gives it.
             step.Bits = def.Id == 2050 ? foComputer : 0;
             switch (def.Type) {
-            case ftInt: case ftLink: step.Kind = TFldStep::Fixed4; step.Bits |= foMain; break;
-            case ftDouble: case ftDateTime: case ftInt64: step.Kind = TFldStep::Fixed8; step.Bits |= foMain; break;
-            case ftString: step.Kind = TFldStep::String; step.Bits |= foMain; break;
-            case ftCodes: step.Kind = TFldStep::Codes; break;
-            case ftBinData: step.Kind = TFldStep::BinData; step.Bits |= foMain; break;
+            case ftInt: case ftLink: step.Kind = TFldStep::Fixed4; step.Head = 3 + 4; break;
+            case ftDouble: case ftDateTime: case ftInt64: step.Kind = TFldStep::Fixed8; step.Head = 3 + 8; break;
+            case ftString: step.Kind = TFldStep::String; step.Head = 3 + 4; break;
+            case ftCodes: step.Kind = TFldStep::Codes; step.Head = 3; break;
+            case ftBinData: step.Kind = TFldStep::BinData; step.Head = 3; break;
             default: step.Kind = TFldStep::None; break;
             }
+            if (step.Kind != TFldStep::Codes)
+                step.Bits |= foMain;
             // The first entry is the key and must be a whole number; the general way refuses any other.
             if (k == 0 && step.Kind != TFldStep::Fixed4)
                 step.Kind = TFldStep::None;
             const void* addr = step.Kind == TFldStep::None ? nullptr : def.Member.Addr(rec);
-            if (!addr || GetFldDef(def.Id, unsigned(k)) != &def)
+            // A field whose id does not fit the wire's 16 bits is never met there.
+            if (!addr || def.Id != TFldId(int16_t(def.Id)) || GetFldDef(def.Id, unsigned(k)) != &def) {
                 step.Kind = TFldStep::None;
-            else
+            } else {
+                step.Match = uint32_t(uint16_t(def.Id)) | uint32_t(uint8_t(def.Type)) << 16;
                 step.Offset = static_cast<const char*>(addr) - reinterpret_cast<const char*>(rec);
+            }
             made->Steps.push_back(step);
         }
         plan = TblInfo->Plan.Publish(made.release());
