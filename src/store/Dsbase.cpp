@@ -455,12 +455,31 @@ const TFldPlan* TBaseTbl::FieldPlan(TBaseRec* rec) const
             // foMain for every value but code sets and slave blocks, as the general way gives it.
             step.Bits = def.Id == 2050 ? foComputer : 0;
             switch (def.Type) {
-            case ftInt: case ftLink: step.Kind = TFldStep::Fixed4; step.Head = 3 + 4; break;
-            case ftDouble: case ftDateTime: case ftInt64: step.Kind = TFldStep::Fixed8; step.Head = 3 + 8; break;
-            case ftString: step.Kind = TFldStep::String; step.Head = 3 + 4; break;
-            case ftCodes: step.Kind = TFldStep::Codes; step.Head = 3; break;
-            case ftBinData: step.Kind = TFldStep::BinData; step.Head = 3; break;
-            default: step.Kind = TFldStep::None; break;
+            case ftInt:
+            case ftLink:
+                step.Kind = TFldStep::Fixed4;
+                step.Head = 3 + 4;
+                break;
+            case ftDouble:
+            case ftDateTime:
+            case ftInt64:
+                step.Kind = TFldStep::Fixed8;
+                step.Head = 3 + 8;
+                break;
+            case ftString:
+                step.Kind = TFldStep::String;
+                step.Head = 3 + 4;
+                break;
+            case ftCodes:
+                step.Kind = TFldStep::Codes;
+                step.Head = 3;
+                break;
+            case ftBinData:
+                step.Kind = TFldStep::BinData;
+                step.Head = 3;
+                break;
+            default:
+                break;
             }
             if (step.Kind != TFldStep::Codes)
                 step.Bits |= foMain;

@@ -530,7 +530,8 @@ TEST(RecordReader, TableClassHidingAFieldReadsAsItSaysAlsoThroughASharedDefiniti
     // field lookup says, whichever reads first.
     class TShared : public TPseudoTbl {
     public:
-        TShared(TTblInfo* info, TTblInfo* people, bool hide) : TPseudoTbl(info), people_(people), hide_(hide) {}
+        TShared(TTblInfo* info, TTblInfo* people, bool hide)
+            : TPseudoTbl(info), people_(people), hide_(hide) {}
         ~TShared() override { TPseudoTbl::Clear(); }
         TBaseRec* CreateRecInstance(int32_t code) override { return new TTestOwnerRec(code, people_); }
         TRec* GetRecSafe(int32_t code) const override { return GetRec(code); }
