@@ -226,6 +226,11 @@ void SharedRelease(size_t index, TFreeBlock* block) noexcept
 
 namespace RecPool {
 
+bool Pooled() noexcept
+{
+    return MIRVALE_REC_POOL != 0;
+}
+
 void* Allocate(size_t size)
 {
     if (!MIRVALE_REC_POOL || size == 0 || size > LargestPooled)

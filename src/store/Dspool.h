@@ -12,6 +12,8 @@ namespace RecPool {
 
 void* Allocate(size_t size);
 void Release(void* block, size_t size) noexcept;
+// False in sanitizer builds, where every block comes from the global heap.
+bool Pooled() noexcept;
 
 } // namespace RecPool
 

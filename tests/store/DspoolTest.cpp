@@ -66,6 +66,8 @@ TEST(RecPoolTest, ThreadsMakingAndFreeingRecordsNeverShareABlock)
 // loads, so the memory in use stays that of a few tables.
 TEST(RecPoolTest, BlocksFreedOnAnotherThreadServeTheNextLoads)
 {
+    if (!RecPool::Pooled())
+        GTEST_SKIP() << "blocks come from the global heap";
     constexpr int Records = 5000;
     std::set<void*> seen;
     std::vector<TRec*> recs;
