@@ -43,7 +43,7 @@ struct TFldStep {
     static constexpr uint32_t NoMatch = 0xFFFFFFFFu; // no field head has it (heads have 24 bits)
     uint32_t Match = NoMatch; // the field head (id, type) the step expects
     TKind Kind = None;
-    uint8_t Head = 0;     // bytes of the head and of the value's fixed part
+    uint8_t Head = 3;     // bytes of the head and of the value's fixed part
     int32_t Limit = 0;    // the definition's size
     int32_t Bits = 0;     // change bits the field sets
     ptrdiff_t Offset = 0; // of the member from the record's TBaseRec part
@@ -472,11 +472,9 @@ const TFldPlan* TBaseTbl::FieldPlan(TBaseRec* rec) const
                 break;
             case ftCodes:
                 step.Kind = TFldStep::Codes;
-                step.Head = 3;
                 break;
             case ftBinData:
                 step.Kind = TFldStep::BinData;
-                step.Head = 3;
                 break;
             default:
                 break;

@@ -516,11 +516,15 @@ TEST(RecordReader, FieldsInTheirOwnPlacesReadAsInAnyOtherOrder)
             EXPECT_EQ(rec.CODE_COMPUTER, (TCodes{3, 9}));
         }
     }
-    // Cut anywhere, the record is a format error.
-    for (size_t cut = 3; cut < inOrder.size(); ++cut) {
+    // Cut anywhere, also just before the slave entry a count of 12 promises, the record is a format
+    // error; each cut is a block of its own, so that a read past it is seen by the address checker.
+    Bytes promising = inOrder;
+    promising[1] = 12;
+    for (size_t cut = 3; cut <= promising.size(); ++cut) {
+        const Bytes part(promising.begin(), promising.begin() + long(cut));
         TTestOwnerRec rec(0, people.get());
-        EXPECT_EQ(ErrorOf([&] { tbl.BufToRec(TBufCursor(inOrder.data(), cut), &rec, nullptr); }),
-                  "Ошибка в формате") << "cut at " << cut;
+        EXPECT_EQ(ErrorOf([&] { tbl.BufToRec(Cur(part), &rec, nullptr); }), "Ошибка в формате")
+            << "cut at " << cut;
     }
 }
 
