@@ -2,6 +2,7 @@
 // given as a ratio to a baseline measured in the same process:
 //   fill     the vehicle list filled from a loaded table of N vehicles, against a QStandardItemModel
 //            under a QTreeView filled with the same prepared texts (texts prepared outside the timing);
+//            into the list cleared before, and (at the end) into a list new for each run;
 //   follow   a change of 1,000 of those vehicles applied to the list, against the full fill; the
 //            selection and the scroll position must stay;
 //   protocol 1,000 new events appended with N events shown, against a full reload of the pane.
@@ -137,7 +138,6 @@ int main(int argc, char** argv)
     }
     std::printf("fill %d vehicles: list %.1f ms, QStandardItemModel %.1f ms, %.2fx faster\n", vehicles, fill,
                 Median(base), Median(base) / fill);
-
     // Follow: 1,000 renamed vehicles in one change packet, with a selection and a scroll position.
     TcxTreeList* tl = list->TlVehiclesList;
     tl->VisibleItems(10)->SetSelected(true);
@@ -194,6 +194,23 @@ int main(int argc, char** argv)
                     Median(reload) / Median(append));
         prot->SetActive(false);
         delete prot;
+    }
+    // Last, so that its frames come and go after the other measures: the fill of a list new for each
+    // run, with storage of its own yet to be made.
+    {
+        std::vector<double> cold;
+        for (int r = 0; r < runs; ++r) {
+            auto* fresh = new TFrVehicleList(&host, &host, QStringLiteral("Fresh"));
+            fresh->resize(800, 600);
+            fresh->show();
+            app.processEvents();
+            cold.push_back(Ms([&] {
+                fresh->FillRows(rows);
+                app.processEvents();
+            }));
+            delete fresh;
+        }
+        std::printf("fill of a new list: %.1f ms, %.2fx faster\n", Median(cold), Median(base) / Median(cold));
     }
     delete list;
     TCData::DeInit();

@@ -99,9 +99,12 @@ void InstallMainForm(TFmMain* form)
     }
     TMsgHandle::OnShowRunningCopy = [form] { BringWindowToFront(form); };
     form->OnExitCommand = [form] { MainExitCommand(*form); };
+    form->OnRestartCommand = [form] { return MainRestartCommand(*form); };
+    form->OnChangeEmployeeCommand = [form] { return MainChangeEmployeeCommand(*form); };
+    form->OnClientParamCommand = [form] { return MainClientParamCommand(*form); };
 }
 
-int RunProgram(int argc, char** argv)
+int RunProgram(int argc, char** argv, const std::function<void()>& onStarted)
 {
     TApplication app(argc, argv);
     InstallFontSubstitutes();
@@ -128,6 +131,8 @@ int RunProgram(int argc, char** argv)
         app.setApplicationName(QStringLiteral("MirvaleAuto"));
         app.setApplicationDisplayName(ProductName);
         InstallDemoLogin();
+        if (onStarted)
+            onStarted();
         if (!TCLifeI::FirstConnect()) {
             rc = 1;
         } else {

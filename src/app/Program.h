@@ -2,11 +2,14 @@
 // The program MirvaleAuto: single instance, the first-connect chain, the main window, the end.
 #include "platform/Types.h"
 
+#include <functional>
+
 class TFmMain;
 
 // The whole run; 0 for a normal end (also a second start that handed over to the running copy),
-// 1 for a start that failed or was refused.
-int RunProgram(int argc, char** argv);
+// 1 for a start that failed or was refused. onStarted runs once the application object exists,
+// before the first connection (a scripted session installs itself there).
+int RunProgram(int argc, char** argv, const std::function<void()>& onStarted = {});
 
 // The main window's life-cycle commands: a warning-box confirmation, views off, the chain, views
 // on again when it succeeded. Exit ends the program once the loops have returned.

@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QHelpEvent>
 #include <QTabBar>
@@ -29,6 +30,8 @@ bool AskYesNo(const UnicodeString& text)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Предупреждение"), text,
                     QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText); // texts carry names typed by operators
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

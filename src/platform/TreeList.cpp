@@ -3,11 +3,15 @@
 #include "platform/Colors.h"
 #include "platform/Components.h"
 
+#include <QAccessible>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <algorithm>
+#include <new>
+#include <stdexcept>
 #include <unordered_set>
 
 // ---------------------------------------------------------------------------------------------
@@ -27,7 +31,7 @@ void TcxStyle::SetFontHeight(int height)
 // ---------------------------------------------------------------------------------------------
 // Model: exposes the shown nodes of the list's own store.
 
-class TcxTreeListModel : public QAbstractItemModel {
+class TcxTreeListModel final : public QAbstractItemModel {
 public:
     explicit TcxTreeListModel(TcxTreeList* list) : QAbstractItemModel(list), list_(list) {}
 
@@ -38,7 +42,7 @@ public:
         if (list_->IsUpdating())
             return {};
         const TcxTreeListNode* p = parent.isValid() ? node(parent) : list_->Root();
-        if (!p || row < 0 || size_t(row) >= p->shown_.size() || column < 0 || column >= columnCount({}))
+        if (!p || row < 0 || size_t(row) >= p->shown_.size() || column < 0 || column >= list_->ColumnCount())
             return {};
         return createIndex(row, column, p->shown_[size_t(row)]);
     }
@@ -94,7 +98,12 @@ public:
     }
     Qt::ItemFlags flags(const QModelIndex& i) const override
     {
-        return i.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        if (!i.isValid())
+            return Qt::NoItemFlags;
+        const Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        // Told of rows without children, the view skips asking for them row by row. In an update
+        // the node may be gone.
+        return list_->IsUpdating() || !node(i)->children_.empty() ? f : f | Qt::ItemNeverHasChildren;
     }
 
     static TcxTreeListNode* node(const QModelIndex& i)
@@ -292,24 +301,142 @@ static bool inModel(const TcxTreeListNode* n, const TcxTreeListNode* root)
     return true;
 }
 
-TcxTreeListNode::~TcxTreeListNode() = default;
+// ---------------------------------------------------------------------------------------------
+// Storage: nodes are placed in blocks of a pool, and cell values in per-column arrays of the same
+// blocking, both addressed by the node's slot. A filled row thus costs no heap block of its own,
+// and a cleared list keeps its blocks for the next fill.
+
+struct TcxTreeListStore {
+    static constexpr uint32_t Bits = 10;
+    static constexpr uint32_t BlockSize = 1u << Bits;
+    static constexpr uint32_t Mask = BlockSize - 1;
+    struct Block {
+        alignas(TcxTreeListNode) unsigned char raw[BlockSize * sizeof(TcxTreeListNode)];
+    };
+    using Cells = std::unique_ptr<QVariant[]>;
+
+    std::vector<std::unique_ptr<Block>> blocks;
+    std::vector<std::vector<Cells>> cells; // [column][block], made when a cell of it is first set
+    std::vector<uint32_t> freeSlots;       // slots of deleted nodes, taken before new ones
+    uint32_t used = 0;                     // slots handed out since the pool was last emptied
+
+    TcxTreeListNode* At(uint32_t slot) const
+    {
+        return reinterpret_cast<TcxTreeListNode*>(blocks[slot >> Bits]->raw) + (slot & Mask);
+    }
+
+    TcxTreeListNode* New(TcxTreeList* list, TcxTreeListNode* parent)
+    {
+        uint32_t slot;
+        if (!freeSlots.empty()) {
+            slot = freeSlots.back();
+            freeSlots.pop_back();
+        } else {
+            if (used == TcxTreeListNode::NoSlot)
+                throw std::length_error("tree list: too many nodes");
+            slot = used;
+            if ((slot >> Bits) >= blocks.size())
+                blocks.emplace_back(new Block); // left uninitialised: nodes are built in place
+            ++used;
+        }
+        return new (At(slot)) TcxTreeListNode(list, parent, slot);
+    }
+
+    const QVariant* Cell(uint32_t slot, int column) const
+    {
+        if (column < 0 || size_t(column) >= cells.size())
+            return nullptr;
+        const std::vector<Cells>& c = cells[size_t(column)];
+        const size_t b = slot >> Bits;
+        return b < c.size() && c[b] ? &c[b][slot & Mask] : nullptr;
+    }
+
+    // The cell of a slot, made with its block of cells when it does not exist yet.
+    QVariant& CellFor(uint32_t slot, int column)
+    {
+        if (size_t(column) < cells.size()) {
+            std::vector<Cells>& c = cells[size_t(column)];
+            if (const size_t b = slot >> Bits; b < c.size() && c[b])
+                return c[b][slot & Mask];
+        }
+        return MakeCell(slot, column);
+    }
+
+    [[gnu::noinline]] QVariant& MakeCell(uint32_t slot, int column)
+    {
+        if (cells.size() <= size_t(column))
+            cells.resize(size_t(column) + 1);
+        std::vector<Cells>& c = cells[size_t(column)];
+        const size_t b = slot >> Bits;
+        if (c.size() <= b)
+            c.resize(blocks.size());
+        if (!c[b])
+            c[b].reset(new QVariant[BlockSize]);
+        return c[b][slot & Mask];
+    }
+
+    // Ends a node and every node under it; their cells are emptied for the next nodes in the slots.
+    void Free(TcxTreeListNode* n)
+    {
+        std::vector<TcxTreeListNode*> stack{n};
+        while (!stack.empty()) {
+            TcxTreeListNode* x = stack.back();
+            stack.pop_back();
+            stack.insert(stack.end(), x->children_.begin(), x->children_.end());
+            const uint32_t slot = x->slot_;
+            for (std::vector<Cells>& c : cells)
+                if (const size_t b = slot >> Bits; b < c.size() && c[b])
+                    c[b][slot & Mask] = QVariant();
+            x->~TcxTreeListNode();
+            freeSlots.push_back(slot);
+        }
+    }
+
+    // Ends every node under the root at once; the blocks stay for the next fill.
+    void Reset(TcxTreeListNode& root)
+    {
+        std::vector<TcxTreeListNode*> stack(root.children_.begin(), root.children_.end());
+        while (!stack.empty()) {
+            TcxTreeListNode* x = stack.back();
+            stack.pop_back();
+            stack.insert(stack.end(), x->children_.begin(), x->children_.end());
+            x->~TcxTreeListNode();
+        }
+        for (std::vector<Cells>& c : cells) {
+            for (size_t b = 0; b < c.size() && b * BlockSize < used; ++b) {
+                if (!c[b])
+                    continue;
+                const size_t n = std::min<size_t>(BlockSize, used - b * BlockSize);
+                for (size_t i = 0; i < n; ++i)
+                    c[b][i] = QVariant();
+            }
+        }
+        freeSlots.clear();
+        used = 0;
+        root.children_.clear();
+        root.shown_.clear();
+    }
+};
 
 int TcxTreeListNode::Index() const
 {
     if (!parent_)
         return -1;
     const auto& c = parent_->children_;
-    for (size_t i = 0; i < c.size(); ++i)
-        if (c[i].get() == this)
-            return int(i);
-    return -1;
+    const auto it = std::find(c.begin(), c.end(), this);
+    return it != c.end() ? int(it - c.begin()) : -1;
 }
 
 TcxTreeListNode* TcxTreeListNode::AddChild()
 {
-    children_.emplace_back(new TcxTreeListNode(list_, this));
-    TcxTreeListNode* n = children_.back().get();
-    n->values_.reserve(size_t(list_->ColumnCount())); // one allocation for the row's cells
+    TcxTreeListStore& store = *list_->store_;
+    TcxTreeListNode* n = store.New(list_, this);
+    try {
+        children_.push_back(n);
+    } catch (...) {
+        store.Free(n);
+        throw;
+    }
     list_->NodeAdded(n);
     return n;
 }
@@ -323,40 +450,50 @@ void TcxTreeListNode::Delete()
     list->BeginUpdate();
     list->NodeRemoving(this);
     auto& c = parent->children_;
-    auto it = std::find_if(c.begin(), c.end(), [this](const auto& p) { return p.get() == this; });
+    c.erase(std::remove(c.begin(), c.end(), this), c.end());
     auto& s = parent->shown_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
-    if (it != c.end())
-        c.erase(it); // frees this node
+    list->store_->Free(this);
     list->EndUpdate();
 }
 
 QVariant TcxTreeListNode::Values(int column) const
 {
-    return column >= 0 && size_t(column) < values_.size() ? values_[size_t(column)] : QVariant();
+    const QVariant* c = slot_ != NoSlot ? list_->store_->Cell(slot_, column) : nullptr;
+    return c ? *c : QVariant();
 }
 
 void TcxTreeListNode::SetValues(int column, const QVariant& v)
 {
-    SetValues(column, QVariant(v));
+    if (column < 0 || slot_ == NoSlot)
+        return;
+    list_->store_->CellFor(slot_, column) = v;
+    if (!list_->IsUpdating())
+        CellChanged(column);
 }
 
 void TcxTreeListNode::SetValues(int column, QVariant&& v)
 {
-    if (column < 0)
+    if (column < 0 || slot_ == NoSlot)
         return;
-    if (values_.size() <= size_t(column))
-        values_.resize(size_t(column) + 1);
-    values_[size_t(column)] = std::move(v);
-    if (list_->cellLock_ > 0 && parent_ == list_->root_.get() && !list_->IsUpdating()) {
-        if (list_->cellRows_.empty() || list_->cellRows_.back() != this)
-            list_->cellRows_.push_back(this);
+    list_->store_->CellFor(slot_, column) = std::move(v);
+    if (!list_->IsUpdating())
+        CellChanged(column);
+}
+
+// Outside an update, whose reset shows every cell anew.
+void TcxTreeListNode::CellChanged(int column)
+{
+    TcxTreeList* list = list_;
+    if (list->cellLock_ > 0 && parent_ == &list->root_) {
+        if (list->cellRows_.empty() || list->cellRows_.back() != this)
+            list->cellRows_.push_back(this);
         return;
     }
-    if (!list_->IsUpdating() && shownRow_ >= 0) {
-        const QModelIndex i = list_->IndexOfNode(this, column);
+    if (shownRow_ >= 0) {
+        const QModelIndex i = list->IndexOfNode(this, column);
         if (i.isValid())
-            list_->model_->dataChanged(i, i);
+            list->model_->dataChanged(i, i);
     }
 }
 
@@ -373,8 +510,8 @@ void TcxTreeListNode::SetVisible(bool v)
             stack.pop_back();
             if (x->selected_)
                 list_->SelectNodeFlag(x, false);
-            for (auto& c : x->children_)
-                stack.push_back(c.get());
+            for (TcxTreeListNode* c : x->children_)
+                stack.push_back(c);
         }
     }
     list_->StructureChanged();
@@ -409,7 +546,8 @@ void TcxTreeListNode::SetFocused(bool f)
 // List
 
 TcxTreeList::TcxTreeList(QWidget* parent)
-    : QTreeView(parent), root_(new TcxTreeListNode(this, nullptr)), model_(new TcxTreeListModel(this))
+    : QTreeView(parent), store_(new TcxTreeListStore), root_(this, nullptr, TcxTreeListNode::NoSlot),
+      model_(new TcxTreeListModel(this))
 {
     setModel(model_);
     setItemDelegate(new TcxTreeListDelegate(this));
@@ -436,7 +574,7 @@ TcxTreeList::~TcxTreeList()
 {
     // Nodes go before the model and the view that point into them.
     setModel(nullptr);
-    root_.reset();
+    store_->Reset(root_);
 }
 
 TcxTreeListColumn* TcxTreeList::CreateColumn(const QString& name, const QString& caption)
@@ -474,13 +612,13 @@ TcxTreeListColumn* TcxTreeList::ColumnAtItemIndex(int itemIndex) const
 int TcxTreeList::AbsoluteCount() const
 {
     int n = 0;
-    std::vector<const TcxTreeListNode*> stack{root_.get()};
+    std::vector<const TcxTreeListNode*> stack{&root_};
     while (!stack.empty()) {
         const TcxTreeListNode* p = stack.back();
         stack.pop_back();
         n += p->Count();
-        for (const auto& c : p->children_)
-            stack.push_back(c.get());
+        for (const TcxTreeListNode* c : p->children_)
+            stack.push_back(c);
     }
     return n;
 }
@@ -488,13 +626,13 @@ int TcxTreeList::AbsoluteCount() const
 int TcxTreeList::VisibleCount() const
 {
     if (updateLock_ > 0)
-        const_cast<TcxTreeList*>(this)->RebuildShown(root_.get());
-    return int(root_->shown_.size());
+        const_cast<TcxTreeList*>(this)->RebuildShown(Root());
+    return int(root_.shown_.size());
 }
 
 TcxTreeListNode* TcxTreeList::VisibleItems(int i) const
 {
-    return i >= 0 && i < VisibleCount() ? root_->shown_[size_t(i)] : nullptr;
+    return i >= 0 && i < VisibleCount() ? root_.shown_[size_t(i)] : nullptr;
 }
 
 void TcxTreeList::Clear()
@@ -502,8 +640,7 @@ void TcxTreeList::Clear()
     Mutate([this] {
         focusGone_ = true;
         cellRows_.clear();
-        root_->children_.clear();
-        root_->shown_.clear();
+        store_->Reset(root_);
         selOrder_.clear();
         selCount_ = 0;
         selDirty_ = false;
@@ -526,23 +663,23 @@ void TcxTreeList::EndCellUpdate()
         if (c->sortOrder_ != soNone)
             keys.push_back(c.get());
     if (!appended.empty() && !keys.empty()) {
-        const auto& c = root_->children_;
+        const auto& c = root_.children_;
         size_t i = c.size();
-        while (i > 0 && c[i - 1].get() != appended.front())
+        while (i > 0 && c[i - 1] != appended.front())
             --i;
         for (i = i > 1 ? i - 1 : 1; i < c.size(); ++i) {
-            if (CompareByKeys(c[i - 1].get(), c[i].get(), keys) > 0) {
+            if (CompareByKeys(c[i - 1], c[i], keys) > 0) {
                 StructureChanged(); // out of order: sorted anew, with the cell changes
                 return;
             }
         }
     }
     if (!appended.empty()) {
-        const int first = int(root_->shown_.size());
+        const int first = int(root_.shown_.size());
         model_->beginInsertRows(QModelIndex(), first, first + int(appended.size()) - 1);
         for (TcxTreeListNode* n : appended) {
-            n->shownRow_ = int(root_->shown_.size());
-            root_->shown_.push_back(n);
+            n->shownRow_ = int(root_.shown_.size());
+            root_.shown_.push_back(n);
         }
         model_->endInsertRows();
     }
@@ -551,22 +688,59 @@ void TcxTreeList::EndCellUpdate()
               [](const TcxTreeListNode* a, const TcxTreeListNode* b) { return a->shownRow_ < b->shownRow_; });
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     const int last = int(columns_.size()) - 1;
+    TopRowsOnScreen(cellFirstShown_, cellLastShown_);
+    const QScopedValueRollback<bool> telling(cellTelling_, true);
     for (const TcxTreeListNode* n : rows) {
         const int r = n->shownRow_;
-        if (r >= 0 && size_t(r) < root_->shown_.size() && root_->shown_[size_t(r)] == n)
+        if (r >= 0 && size_t(r) < root_.shown_.size() && root_.shown_[size_t(r)] == n)
             model_->dataChanged(model_->index(r, 0, QModelIndex()), model_->index(r, last, QModelIndex()));
     }
+}
+
+void TcxTreeList::TopRowsOnScreen(int& first, int& last) const
+{
+    first = 0;
+    last = int(root_.shown_.size()) - 1; // all of them, where the screen cannot tell
+    if (!isVisible()) {
+        last = -1;
+        return;
+    }
+    QModelIndex top = indexAt(QPoint(0, 0));
+    if (!top.isValid())
+        return;
+    QModelIndex bottom = indexAt(QPoint(0, viewport()->height() - 1));
+    while (top.parent().isValid())
+        top = top.parent();
+    while (bottom.parent().isValid())
+        bottom = bottom.parent();
+    first = top.row();
+    if (bottom.isValid())
+        last = bottom.row();
+}
+
+void TcxTreeList::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    // The view finds every changed row among all rows to repaint it. A cell update of many rows
+    // repaints only those on screen: rows all have one height, and the list opens no editors.
+    if (cellTelling_ && topLeft.isValid() && !topLeft.parent().isValid() && topLeft.row() == bottomRight.row()
+        && (topLeft.row() < cellFirstShown_ || topLeft.row() > cellLastShown_) && !QAccessible::isActive())
+        return;
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 void TcxTreeList::DeleteNodes(const std::function<bool(const TcxTreeListNode*)>& pick)
 {
     BeginUpdate();
-    auto& c = root_->children_;
-    for (auto& n : c)
-        if (pick(n.get()))
-            NodeRemoving(n.get());
-    std::erase_if(c, [&](const auto& n) { return pick(n.get()); });
-    root_->shown_.clear(); // rebuilt when the update ends
+    std::vector<TcxTreeListNode*> kept, gone;
+    kept.reserve(root_.children_.size());
+    for (TcxTreeListNode* n : root_.children_)
+        (pick(n) ? gone : kept).push_back(n);
+    for (TcxTreeListNode* n : gone)
+        NodeRemoving(n);
+    root_.children_.swap(kept);
+    for (TcxTreeListNode* n : gone)
+        store_->Free(n);
+    root_.shown_.clear(); // rebuilt when the update ends
     EndUpdate();
 }
 
@@ -592,8 +766,8 @@ void TcxTreeList::EndUpdate()
         if (c->sortOrder_ != soNone)
             keys.push_back(c.get());
     if (!keys.empty())
-        SortChildren(root_.get(), keys);
-    RebuildShown(root_.get());
+        SortChildren(&root_, keys);
+    RebuildShown(&root_);
     // The header as the update left it (widths and moves made meanwhile included) outlives the reset.
     savedHeader_ = header()->saveState();
     model_->endResetModel();
@@ -606,7 +780,7 @@ void TcxTreeList::EndUpdate()
     TcxTreeListNode* focused = focusGone_ ? nullptr : savedFocus_;
     savedFocus_ = nullptr;
     focusGone_ = false;
-    if (focused && inModel(focused, root_.get())) {
+    if (focused && inModel(focused, &root_)) {
         syncing_ = true;
         selectionModel()->setCurrentIndex(IndexOfNode(focused), QItemSelectionModel::NoUpdate);
         syncing_ = false;
@@ -623,7 +797,7 @@ void TcxTreeList::NodeAdded(TcxTreeListNode* n)
     const bool sorted = std::any_of(columns_.begin(), columns_.end(),
                                     [](const auto& c) { return c->sortOrder_ != soNone; });
     TcxTreeListNode* p = n->parent_;
-    if (cellLock_ > 0 && p == root_.get() && n->visible_) {
+    if (cellLock_ > 0 && p == &root_ && n->visible_) {
         // Shown when the cell update ends; in a sorted list only when they keep its order.
         cellAppended_.push_back(n);
         return;
@@ -636,8 +810,8 @@ void TcxTreeList::NodeAdded(TcxTreeListNode* n)
     const int row = int(p->shown_.size());
     if (!n->visible_)
         return;
-    if (p == root_.get() || inModel(p, root_.get())) {
-        const QModelIndex pi = p == root_.get() ? QModelIndex() : IndexOfNode(p);
+    if (p == &root_ || inModel(p, &root_)) {
+        const QModelIndex pi = p == &root_ ? QModelIndex() : IndexOfNode(p);
         model_->beginInsertRows(pi, row, row);
         p->shown_.push_back(n);
         n->shownRow_ = row;
@@ -670,8 +844,8 @@ void TcxTreeList::NodeRemoving(TcxTreeListNode* n)
             --selCount_;
             hadSelected = true;
         }
-        for (auto& c : x->children_)
-            stack.push_back(c.get());
+        for (TcxTreeListNode* c : x->children_)
+            stack.push_back(c);
     }
     if (!gone.empty())
         std::erase_if(selOrder_, [&](const auto& e) { return gone.count(e.first) != 0; });
@@ -700,14 +874,14 @@ void TcxTreeList::RebuildShown(TcxTreeListNode* n)
         stack.pop_back();
         p->shown_.clear();
         p->shown_.reserve(p->children_.size());
-        for (auto& c : p->children_) {
+        for (TcxTreeListNode* c : p->children_) {
             c->shownRow_ = -1;
             if (c->visible_) {
                 c->shownRow_ = int(p->shown_.size());
-                p->shown_.push_back(c.get());
+                p->shown_.push_back(c);
             }
             if (!c->children_.empty() || !c->shown_.empty())
-                stack.push_back(c.get());
+                stack.push_back(c);
         }
     }
 }
@@ -716,7 +890,7 @@ void TcxTreeList::RebuildShown(TcxTreeListNode* n)
 
 QModelIndex TcxTreeList::IndexOfNode(const TcxTreeListNode* n, int column) const
 {
-    if (!n || n == root_.get() || n->shownRow_ < 0 || updateLock_ > 0 || !inModel(n, root_.get()))
+    if (!n || n == &root_ || n->shownRow_ < 0 || updateLock_ > 0 || !inModel(n, &root_))
         return {};
     return model_->make(n->shownRow_, column, n);
 }
@@ -785,14 +959,14 @@ void TcxTreeList::ClearSelection()
 
 void TcxTreeList::SelectAll()
 {
-    std::vector<TcxTreeListNode*> stack{root_.get()};
+    std::vector<TcxTreeListNode*> stack{&root_};
     while (!stack.empty()) {
         TcxTreeListNode* p = stack.back();
         stack.pop_back();
-        for (auto& c : p->children_) {
+        for (TcxTreeListNode* c : p->children_) {
             if (c->visible_) {
-                SelectNodeFlag(c.get(), true);
-                stack.push_back(c.get());
+                SelectNodeFlag(c, true);
+                stack.push_back(c);
             }
         }
     }
@@ -812,11 +986,11 @@ void TcxTreeList::PushSelectionToView()
     }
     QItemSelection sel;
     const int last = std::max(0, ColumnCount() - 1);
-    std::vector<TcxTreeListNode*> stack{root_.get()};
+    std::vector<TcxTreeListNode*> stack{&root_};
     while (!stack.empty()) {
         TcxTreeListNode* p = stack.back();
         stack.pop_back();
-        const QModelIndex pi = p == root_.get() ? QModelIndex() : IndexOfNode(p);
+        const QModelIndex pi = p == &root_ ? QModelIndex() : IndexOfNode(p);
         int runStart = -1;
         const int rows = int(p->shown_.size());
         for (int r = 0; r <= rows; ++r) {
@@ -842,7 +1016,7 @@ void TcxTreeList::OnViewSelection(const QItemSelection& sel, const QItemSelectio
         return;
     auto each = [this](const QItemSelection& s, bool on) {
         for (const QItemSelectionRange& r : s) {
-            const TcxTreeListNode* p = r.parent().isValid() ? TcxTreeListModel::node(r.parent()) : root_.get();
+            const TcxTreeListNode* p = r.parent().isValid() ? TcxTreeListModel::node(r.parent()) : &root_;
             for (int row = r.top(); row <= r.bottom(); ++row)
                 if (size_t(row) < p->shown_.size())
                     SelectNodeFlag(p->shown_[size_t(row)], on);
@@ -973,14 +1147,14 @@ void TcxTreeList::SortChildren(TcxTreeListNode* n, const std::vector<TcxTreeList
         }
         return false;
     });
-    std::vector<std::unique_ptr<TcxTreeListNode>> sorted;
+    std::vector<TcxTreeListNode*> sorted;
     sorted.reserve(count);
     for (size_t i : order)
-        sorted.push_back(std::move(n->children_[i]));
+        sorted.push_back(n->children_[i]);
     n->children_ = std::move(sorted);
-    for (auto& c : n->children_)
+    for (TcxTreeListNode* c : n->children_)
         if (!c->children_.empty())
-            SortChildren(c.get(), keys);
+            SortChildren(c, keys);
 }
 
 void TcxTreeList::Resort()

@@ -15,6 +15,7 @@
 
 class TcxTreeList;
 class TcxTreeListModel;
+struct TcxTreeListStore;
 
 // A cell style: colours as class-library colour values, optional font.
 class TcxStyle {
@@ -86,13 +87,15 @@ private:
     TcxSortOrder sortOrder_ = soNone;
 };
 
+// A node of a tree list. Nodes live in their list's pool and their cells in the list's per-column
+// arrays, so a row costs no heap block of its own; a node's address stays the same until it is
+// deleted or the list is cleared.
 class TcxTreeListNode {
 public:
-    ~TcxTreeListNode();
     TcxTreeList* TreeList() const { return list_; }
     TcxTreeListNode* Parent() const { return parent_; }
     int Count() const { return int(children_.size()); }
-    TcxTreeListNode* Items(int i) const { return children_[size_t(i)].get(); }
+    TcxTreeListNode* Items(int i) const { return children_[size_t(i)]; }
     int Index() const; // among the parent's nodes, hidden ones included
     TcxTreeListNode* AddChild();
     void Delete();
@@ -116,14 +119,24 @@ public:
 private:
     friend class TcxTreeList;
     friend class TcxTreeListModel;
-    TcxTreeListNode(TcxTreeList* list, TcxTreeListNode* parent) : list_(list), parent_(parent) {}
+    friend struct TcxTreeListStore;
+    static constexpr uint32_t NoSlot = 0xFFFFFFFFu;
+    TcxTreeListNode(TcxTreeList* list, TcxTreeListNode* parent, uint32_t slot)
+        : list_(list), parent_(parent), slot_(slot)
+    {
+    }
+    ~TcxTreeListNode() = default; // the list's pool ends nodes, never their users
+    TcxTreeListNode(const TcxTreeListNode&) = delete;
+    TcxTreeListNode& operator=(const TcxTreeListNode&) = delete;
+    void CellChanged(int column);
+
     TcxTreeList* list_;
     TcxTreeListNode* parent_;
-    std::vector<std::unique_ptr<TcxTreeListNode>> children_;
-    std::vector<TcxTreeListNode*> shown_; // visible children, in display order
-    std::vector<QVariant> values_;
-    int shownRow_ = -1;
+    std::vector<TcxTreeListNode*> children_; // owned through the list's pool
+    std::vector<TcxTreeListNode*> shown_;    // visible children, in display order
     uint64_t selSeq_ = 0;
+    uint32_t slot_;      // the node's place in the pool and in every column's cells
+    int shownRow_ = -1;
     bool visible_ = true;
     bool selected_ = false;
 };
@@ -158,10 +171,10 @@ public:
     TcxTreeListColumn* ColumnAtItemIndex(int itemIndex) const;
 
     // Nodes.
-    TcxTreeListNode* Root() const { return root_.get(); }
-    TcxTreeListNode* Add() { return root_->AddChild(); }
-    TcxTreeListNode* Items(int i) const { return root_->Items(i); }
-    int Count() const { return root_->Count(); }
+    TcxTreeListNode* Root() const { return const_cast<TcxTreeListNode*>(&root_); }
+    TcxTreeListNode* Add() { return root_.AddChild(); }
+    TcxTreeListNode* Items(int i) const { return root_.Items(i); }
+    int Count() const { return root_.Count(); }
     int AbsoluteCount() const;
     int VisibleCount() const; // top-level nodes that are shown
     TcxTreeListNode* VisibleItems(int i) const; // i-th shown top-level node
@@ -224,6 +237,8 @@ signals:
     void FocusedNodeChanged(TcxTreeListNode* node);
 
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -235,6 +250,7 @@ private:
 private:
     friend class TcxTreeListNode;
     friend class TcxTreeListColumn;
+    friend struct TcxTreeListStore;
     friend class TcxTreeListDelegate;
     void NodeAdded(TcxTreeListNode* n);
     void NodeRemoving(TcxTreeListNode* n);
@@ -246,8 +262,10 @@ private:
     void OnViewSelection(const QItemSelection& sel, const QItemSelection& desel);
     void OnHeaderClicked(int logical);
     void SortChildren(TcxTreeListNode* n, const std::vector<TcxTreeListColumn*>& keys);
+    void TopRowsOnScreen(int& first, int& last) const;
 
-    std::unique_ptr<TcxTreeListNode> root_;
+    std::unique_ptr<TcxTreeListStore> store_; // the pool of nodes and the columns' cells
+    TcxTreeListNode root_;
     std::vector<std::unique_ptr<TcxTreeListColumn>> columns_;
     TcxTreeListModel* model_;
     mutable std::vector<std::pair<TcxTreeListNode*, uint64_t>> selOrder_;
@@ -258,6 +276,9 @@ private:
     int cellLock_ = 0;
     std::vector<TcxTreeListNode*> cellRows_; // top-level rows changed during the cell update
     std::vector<TcxTreeListNode*> cellAppended_; // top-level rows appended during it, not yet shown
+    bool cellTelling_ = false; // the cell update's changes are being told to the view
+    int cellFirstShown_ = 0;   // top-level rows on screen meanwhile, when cellTelling_
+    int cellLastShown_ = -1;
     TcxTreeListNode* savedFocus_ = nullptr;
     QByteArray savedHeader_;
     bool syncing_ = false;

@@ -8,23 +8,37 @@
 #include "data/Genericdata.h"
 #include "domain/Employee.h"
 #include "domain/Vehicle.h"
+#include "link/Clientrequest.h"
+#include "link/Clientsettings.h"
 #include "link/MsgHandle.h"
 #include "link/Regutils.h"
 #include "map/MapFrame.h"
+#include "map/ReportMoveForm.h"
+#include "obd/OBDForm.h"
 #include "platform/Components.h"
+#include "platform/EditDialogs.h"
 #include "platform/Exception.h"
 #include "platform/Notice.h"
+#include "ui/AboutForm.h"
+#include "ui/ComputerListForm.h"
+#include "ui/DeviceControlForm.h"
+#include "ui/EmployeeListForm.h"
 #include "ui/ParametersEditForm.h"
+#include "ui/SysProtForm.h"
+#include "ui/VehicleEditForm.h"
 #include "ui/VehicleInfoFrame.h"
 #include "ui/VehicleListFrame.h"
 #include "ui/VehicleProtFrame.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -57,6 +71,28 @@ QSplitter* MakeSplitter(Qt::Orientation o, QWidget* parent, const QString& name)
     s->setHandleWidth(3);
     s->setStyleSheet(QStringLiteral("QSplitter::handle { background-color: palette(mid); }"));
     return s;
+}
+
+// Runs the body, handing what it raises to the exception hook: a failed command leaves the window
+// usable.
+template <typename F>
+void Guarded(F&& body)
+{
+    try {
+        body();
+    } catch (const Exception& e) {
+        HandleExceptionPtr(&e);
+    } catch (...) {
+        HandleExceptionPtr(std::current_exception());
+    }
+}
+
+// Opens a dialog as every command does: made, shown modally only when it became ready, freed.
+template <typename Form>
+int ShowReady(Form* form)
+{
+    std::unique_ptr<Form> owned(form);
+    return owned->Ready ? owned->ShowModal() : mrNone;
 }
 
 // Sets the size of one child of a two-part splitter, giving the rest to the other.
@@ -157,24 +193,325 @@ TFmMain::TFmMain(QObject* owner) : TFmBase(owner, FormName)
 
     PMVehicles = new QMenu(this);
     PMVehicles->setObjectName(QStringLiteral("PMVehicles"));
+    CreateActions();
+    CreateMenus();
+    layout->setMenuBar(MainMenu);
 
     connect(this, &TForm::Activated, this, [this] { FormActivate(); });
     // The list's parameters button opens the settings here, so that the panes follow a saved change.
     disconnect(VehicleList->BtParam, &QPushButton::clicked, nullptr, nullptr);
-    connect(VehicleList->BtParam, &QPushButton::clicked, this, [this] { EditSettings(); });
+    connect(VehicleList->BtParam, &QPushButton::clicked, this, [this] { EditSettings(3); });
+    connect(VehicleList->TlVehiclesList, &QAbstractItemView::doubleClicked, this,
+            [this] { VehicleListTlVehiclesListDblClick(); });
+    qApp->installEventFilter(this);
 }
 
-void TFmMain::EditSettings()
+void TFmMain::CreateActions()
 {
-    std::unique_ptr<TFmParametersEdit> dialog(new TFmParametersEdit(3, this));
+    ActionList = new TActionList(this);
+    ActionList->setObjectName(QStringLiteral("ActionList"));
+    ActionList->OnUpdate = [this] { ActionListUpdate(); };
+    auto add = [this](const char* name, const QString& caption, const QString& hint, const char* category,
+                      const QKeySequence& key, std::function<void()> execute) {
+        // What a command raises is shown and logged; the window stays usable.
+        QAction* a = ActionList->Add(QString::fromLatin1(name), caption,
+                                     [execute = std::move(execute)] { Guarded(execute); });
+        if (!hint.isEmpty()) {
+            a->setToolTip(hint);
+            a->setStatusTip(hint);
+        }
+        if (category)
+            a->setProperty("Category", QString::fromLatin1(category));
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WindowShortcut);
+        }
+        // Shortcuts work wherever the focus is in the window, also for actions of the popup only.
+        addAction(a);
+        return a;
+    };
+    const QString exitText = QStringLiteral("Завершить работу \"Мирвале Авто\"");
+    ActEditParameters = add("ActEditParameters", QStringLiteral("Параметры Мирвале Авто..."),
+                            QStringLiteral("Редактировать параметры Мирвале Авто..."), "Edit", {},
+                            [this] { ActEditParametersExecute(); });
+    ActEmployeeList = add("ActEmployeeList", QStringLiteral("Список сотрудников..."), {}, "Edit", {},
+                          [this] { ActEmployeeListExecute(); });
+    ActComputerList = add("ActComputerList", QStringLiteral("Список компьютеров..."), {}, "Edit", {},
+                          [this] { ActComputerListExecute(); });
+    ActAddVehicle = add("ActAddVehicle", QStringLiteral("Добавить ТС..."),
+                        QStringLiteral("Добавить новое ТС..."), "Edit", QKeySequence(Qt::Key_Insert), [this] { ActAddVehicleExecute(); });
+    ActEditVehicle = add("ActEditVehicle", QStringLiteral("Редактировать ТС..."),
+                         QStringLiteral("Редактировать последнее выбранное ТС..."), "Edit",
+                         QKeySequence(Qt::Key_F2), [this] { ActEditVehicleExecute(); });
+    ActDeleteVehicle = add("ActDeleteVehicle", QStringLiteral("Удалить ТС..."), {}, "Edit",
+                           QKeySequence(Qt::CTRL | Qt::Key_Delete), [this] { ActDeleteVehicleExecute(); });
+    ActDvcControl = add("ActDvcControl", QStringLiteral("Управление устройством..."), {}, "Edit", {},
+                        [this] { ActDvcControlExecute(); });
+    ActExit = add("ActExit", exitText + QStringLiteral("..."), exitText, "ControlClient",
+                  QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { ActExitExecute(); });
+    ActChangeEmpl = add("ActChangeEmpl", QStringLiteral("Сменить пользователя..."),
+                        QStringLiteral("Сменить пользователя..."), "ControlClient", {},
+                        [this] { ActChangeEmplExecute(); });
+    ActSysProt = add("ActSysProt", QStringLiteral("Показать системный протокол..."), {}, "ControlClient", {},
+                     [this] { ActSysProtExecute(); });
+    ActRestart = add("ActRestart", QStringLiteral("Перезапустить..."), {}, "ControlClient", {},
+                     [this] { ActRestartExecute(); });
+    ActClientParam = add("ActClientParam", QStringLiteral("Параметры клиента..."), {}, "ControlClient", {},
+                         [this] { ActClientParamExecute(); });
+    ActOpenShowTrack = add("ActOpenShowTrack", QStringLiteral("Отчёт по движению..."),
+                           QStringLiteral("Показать пройденный путь для выбранных ТС"), "Report",
+                           QKeySequence(Qt::CTRL | Qt::Key_R), [this] { ActOpenShowTrackExecute(); });
+    ActOBDProt = add("ActOBDProt", QStringLiteral("Данные OBD..."), {}, "Report", {},
+                     [this] { ActOBDProtExecute(); });
+    ActAbout = add("ActAbout", QStringLiteral("О программе..."), {}, "Help", QKeySequence(Qt::Key_F1),
+                   [this] { ActAboutExecute(); });
+    ActAllProt = add("ActAllProt", QStringLiteral("Показать весь протокол..."), {}, nullptr, {},
+                     [this] { ActAllProtExecute(); });
+    ActShowTS = add("ActShowTS", QStringLiteral("Транспортное средство"), {}, "TLColumns", {},
+                    [this] { ActShowColumnExecute(ActShowTS, vcVehicle); });
+    ActShowName = add("ActShowName", QStringLiteral("Название"), {}, "TLColumns", {},
+                      [this] { ActShowColumnExecute(ActShowName, vcName); });
+    ActShowContract = add("ActShowContract", QStringLiteral("Договор"), {}, "TLColumns", {},
+                          [this] { ActShowColumnExecute(ActShowContract, vcContract); });
+    for (QAction* a : {ActShowTS, ActShowName, ActShowContract}) {
+        a->setCheckable(true);
+        a->setChecked(true);
+    }
+}
+
+void TFmMain::CreateMenus()
+{
+    MainMenu = new QMenuBar(this);
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    auto menu = [this](QMenu* m) {
+        m->setToolTipsVisible(true);
+        connect(m, &QMenu::aboutToShow, this, [this] { ActionList->Update(); });
+        return m;
+    };
+    miControl = menu(MainMenu->addMenu(QStringLiteral("Управление")));
+    miControl->setObjectName(QStringLiteral("miControl"));
+    miControl->addAction(ActEditParameters);
+    miControl->addAction(ActEmployeeList);
+    miControl->addAction(ActComputerList);
+    miControl->addSeparator();
+    // The same command under a shorter caption of the menu's own.
+    miSysProt = miControl->addAction(QStringLiteral("Системный протокол..."));
+    miSysProt->setObjectName(QStringLiteral("miSysProt"));
+    connect(miSysProt, &QAction::triggered, this, [this] { Execute(ActSysProt); });
+    miControl->addSeparator();
+    miControl->addAction(ActRestart);
+    miControl->addAction(ActClientParam);
+    miControl->addAction(ActChangeEmpl);
+    miControl->addAction(ActExit);
+
+    miVehicles = menu(MainMenu->addMenu(QStringLiteral("Транспортные средства")));
+    miVehicles->setObjectName(QStringLiteral("miVehicles"));
+    miVehicles->addAction(ActAddVehicle);
+    miVehicles->addAction(ActEditVehicle);
+    miVehicles->setDefaultAction(ActEditVehicle);
+    miVehicles->addAction(ActDvcControl);
+    miVehicles->addSeparator();
+    miVehicles->addAction(ActOpenShowTrack);
+    miVehicles->addAction(ActOBDProt);
+
+    miHelp = menu(MainMenu->addMenu(QStringLiteral("Помощь")));
+    miHelp->setObjectName(QStringLiteral("miHelp"));
+    miHelp->addAction(ActAbout);
+
+    menu(PMVehicles);
+    PMVehicles->addAction(ActAddVehicle);
+    PMVehicles->addAction(ActEditVehicle);
+    PMVehicles->setDefaultAction(ActEditVehicle);
+    PMVehicles->addAction(ActDeleteVehicle);
+    PMVehicles->addAction(ActDvcControl);
+    PMVehicles->addSeparator();
+    PMVehicles->addAction(ActOpenShowTrack);
+    PMVehicles->addAction(ActOBDProt);
+    PMVehicles->addAction(ActAllProt);
+    PMVehicles->addSeparator();
+    miColumns = menu(PMVehicles->addMenu(QStringLiteral("Отображать колонки")));
+    miColumns->setObjectName(QStringLiteral("miColumns"));
+    miColumns->addAction(ActShowTS);
+    miColumns->addAction(ActShowName);
+    miColumns->addAction(ActShowContract);
+}
+
+void TFmMain::ActionListUpdate()
+{
+    const bool work = TCData::ModeServer();
+    const bool focused = GetFocusedVehicle() != 0;
+    const int selected = VehicleList->TlVehiclesList->SelectionCount();
+    const int protDays = TCData::Settings ? TCData::Settings->MainProtDays : 0;
+    ActEditParameters->setEnabled(work);
+    ActAddVehicle->setEnabled(work);
+    ActEmployeeList->setEnabled(TCData::IsAdmin());
+    ActComputerList->setEnabled(TCData::IsAdmin());
+    for (QAction* a : {ActSysProt, ActRestart, ActClientParam, ActChangeEmpl, ActExit, ActAbout})
+        a->setEnabled(true);
+    miSysProt->setEnabled(ActSysProt->isEnabled());
+    for (QAction* a : {ActEditVehicle, ActOBDProt, ActDeleteVehicle, ActDvcControl})
+        a->setEnabled(work && focused);
+    ActOpenShowTrack->setEnabled(work && selected > 0);
+    // With no limit the protocol already shows every event.
+    ActAllProt->setVisible(protDays != 0);
+    ActAllProt->setEnabled(protDays != 0 && work && focused);
+    const std::pair<QAction*, TVehicleColumn> columns[] = {
+        {ActShowTS, vcVehicle}, {ActShowName, vcName}, {ActShowContract, vcContract}};
+    for (const auto& [a, column] : columns) {
+        a->setEnabled(true);
+        a->setChecked(VehicleList->GetColumnVisible(column));
+    }
+}
+
+void TFmMain::Execute(QAction* action)
+{
+    ActionList->Execute(action);
+}
+
+bool TFmMain::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::ShortcutOverride && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this)
+        ActionList->Update();
+    return TFmBase::eventFilter(watched, e);
+}
+
+void TFmMain::VehicleListTlVehiclesListDblClick()
+{
+    Execute(ActEditVehicle);
+}
+
+void TFmMain::EditSettings(int page)
+{
+    std::unique_ptr<TFmParametersEdit> dialog(new TFmParametersEdit(page, this));
     if (dialog->Ready && dialog->ShowModal() == mrOk) {
         dialog.reset();
         RefreshViews();
     }
 }
 
+void TFmMain::ActEditParametersExecute()
+{
+    EditSettings(0);
+}
+
+void TFmMain::ActEmployeeListExecute()
+{
+    ShowReady(new TFmEmployeeList());
+}
+
+void TFmMain::ActComputerListExecute()
+{
+    ShowReady(new TFmComputerList());
+}
+
+void TFmMain::ActAddVehicleExecute()
+{
+    ShowVehicleEdit(0);
+}
+
+void TFmMain::ActEditVehicleExecute()
+{
+    const int code = GetFocusedVehicle();
+    if (code != 0)
+        ShowVehicleEdit(code);
+}
+
+void TFmMain::ActDvcControlExecute()
+{
+    const int code = GetFocusedVehicle();
+    if (code != 0)
+        ShowReady(new TFmDvcConfig(code));
+}
+
+void TFmMain::ActSysProtExecute()
+{
+    ShowSystemProtocol(this);
+}
+
+void TFmMain::ActOBDProtExecute()
+{
+    const int code = GetFocusedVehicle();
+    if (code != 0)
+        ShowReady(new TFmOBD(this, code));
+}
+
+void TFmMain::ActOpenShowTrackExecute()
+{
+    TCodes codes;
+    VehicleList->GetSelectedVehicles(&codes);
+    ShowReady(new TFmReportMove(this, codes, NewMapPage()));
+}
+
+void TFmMain::ActAboutExecute()
+{
+    ShowReady(new TFmAbout(this));
+}
+
+void TFmMain::ActDeleteVehicleExecute()
+{
+    const int code = GetFocusedVehicle();
+    if (code == 0 || !TGenericData::TblVehicle)
+        return;
+    const UnicodeString regNum = TGenericData::TblVehicle->GetRegNum(code);
+    if (!AskYesNo(QStringLiteral("Удалить транспортное средство ") + regNum + QStringLiteral(" ?")))
+        return;
+    // The list changes when the server's change for the vehicle arrives.
+    const TSockResult r = TCRequest::RequestDeleteRecord(TGenericData::TblVehicle, code);
+    if (!r.IsOK())
+        throw Exception(r.GetText());
+}
+
+void TFmMain::ActAllProtExecute()
+{
+    if (GetFocusedVehicle() == 0)
+        return;
+    // The flag is cleared also when a load fails.
+    struct TFullLoad {
+        TFrVehicleProt* prot;
+        ~TFullLoad() { prot->FullLoad = false; }
+    } full{VehicleProt};
+    VehicleProt->FullLoad = true;
+    TCodes codes;
+    VehicleList->GetSelectedVehicles(&codes);
+    VehicleProt->DeactivateAll();
+    for (int code : codes)
+        VehicleProt->ActivateVehicle(code, true);
+}
+
+void TFmMain::ActExitExecute()
+{
+    if (OnExitCommand)
+        OnExitCommand();
+}
+
+void TFmMain::ActChangeEmplExecute()
+{
+    if (OnChangeEmployeeCommand)
+        OnChangeEmployeeCommand();
+}
+
+void TFmMain::ActRestartExecute()
+{
+    if (OnRestartCommand)
+        OnRestartCommand();
+}
+
+void TFmMain::ActClientParamExecute()
+{
+    if (OnClientParamCommand)
+        OnClientParamCommand();
+}
+
+void TFmMain::ActShowColumnExecute(QAction* action, int column)
+{
+    // The action's check mark has toggled already; the list follows it.
+    VehicleList->ChangeColumnVisible(TVehicleColumn(column), action->isChecked());
+}
+
 TFmMain::~TFmMain()
 {
+    qApp->removeEventFilter(this);
     if (created_)
         FormDestroy();
     if (viewsActive_)
@@ -234,10 +571,14 @@ int TFmMain::GetFocusedVehicle() const
     return VehicleList->GetFocusedVehicleCode();
 }
 
+IMapPage* TFmMain::NewMapPage() const
+{
+    return MapPageFactory ? MapPageFactory() : nullptr;
+}
+
 TFrMap* TFmMain::CreateMapFrame()
 {
-    IMapPage* page = MapPageFactory ? MapPageFactory() : nullptr;
-    auto* frame = new TFrMap(PnMap, page);
+    auto* frame = new TFrMap(PnMap, NewMapPage());
     PnMap->layout()->addWidget(frame);
     frame->show();
     return frame;
@@ -302,6 +643,8 @@ void TFmMain::SetViewsActive(bool on)
         HandleExceptionPtr(std::current_exception());
     }
     viewsActive_ = on;
+    // The work mode and the rows may have changed under the commands.
+    ActionList->Update();
 }
 
 void TFmMain::RestoreActiveVehicles()
@@ -377,8 +720,9 @@ void TFmMain::closeEvent(QCloseEvent* e)
         TFmBase::closeEvent(e);
         return;
     }
+    // Every way of closing the window goes through the exit command and its question.
     e->ignore();
-    OnExitCommand();
+    Execute(ActExit);
 }
 
 void TFmMain::SetListPopup(bool on)

@@ -326,9 +326,12 @@ TFrVehicleList::TRows TFrVehicleList::PrepareRows()
 
 void TFrVehicleList::FillRows(const TRows& rows)
 {
+    // A list emptied on its own leaves no node for the lookup's entries to point at.
+    if (TlVehiclesList->Count() == 0)
+        rows_.clear();
     TlVehiclesList->BeginUpdate();
     try {
-        rows_.reserve(rows.size());
+        rows_.reserve(rows_.size() + rows.size());
         for (const auto& [code, t] : rows)
             PutRow(TlVehiclesList->Add(), code, t);
     } catch (...) {

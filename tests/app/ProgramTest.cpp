@@ -26,6 +26,7 @@
 #include "support/TempConfig.h"
 #include "support/TestApp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -335,6 +336,14 @@ TEST_F(ProgramTest, SystemUserRunsTheMapOnlyAndKeepsTheStoredSelection)
     EXPECT_EQ(form_->windowTitle(), QStringLiteral("'Мирвале-Авто'. Ограниченный режим"));
     EXPECT_NE(form_->FrMap(), nullptr);
     EXPECT_FALSE(form_->VehicleList->Active());
+    // Only the commands that need no vehicle and no operator's rights are on.
+    form_->ActionListUpdate();
+    for (QAction* a : {form_->ActEditParameters, form_->ActAddVehicle, form_->ActEditVehicle,
+                       form_->ActDeleteVehicle, form_->ActDvcControl, form_->ActOpenShowTrack,
+                       form_->ActOBDProt, form_->ActEmployeeList, form_->ActComputerList})
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+    for (QAction* a : {form_->ActSysProt, form_->ActRestart, form_->ActChangeEmpl, form_->ActExit})
+        EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     form_->SetViewsActive(false);
     EXPECT_EQ(ReadRegStr(RegSystemSection, RegActiveVehicles, QString()), QStringLiteral("41;"));
 }
@@ -562,6 +571,60 @@ TEST_F(ProgramTest, RestartReloadsOnTheSameSession)
     boxAnswers_ = {IDNO};
     EXPECT_FALSE(MainRestartCommand(*form_));
     EXPECT_TRUE(form_->ViewsActive());
+}
+
+TEST_F(ProgramTest, MenuCommandsRunTheChainsAroundTheViews)
+{
+    StartServer();
+    operator_->Answers = {Admin()};
+    ASSERT_TRUE(TCLifeI::FirstConnect());
+    OpenMain();
+    const int session = server_->ReceivedFrames().back().session;
+
+    server_->ClearReceivedFrames();
+    boxAnswers_ = {IDYES};
+    form_->Execute(form_->ActRestart);
+    EXPECT_EQ(boxes_.back(), QStringLiteral("Приложение 'Мирвале-Авто' будет перезапущено. Продолжить?"));
+    EXPECT_EQ(Codes(server_->ReceivedFrames(), session), std::vector<int>(9, 16));
+    EXPECT_TRUE(form_->ViewsActive());
+
+    // The change of operator asks nothing; a cancelled login keeps the operator and the views.
+    boxes_.clear();
+    operator_->Seen.clear();
+    operator_->Answers = {CancelLogin()};
+    form_->Execute(form_->ActChangeEmpl);
+    EXPECT_EQ(operator_->Seen, std::vector<QString>{QStringLiteral("login")});
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(form_->ViewsActive());
+
+    // No to the parameters question: no dialog, nothing switched off.
+    operator_->Seen.clear();
+    boxAnswers_ = {IDNO};
+    form_->Execute(form_->ActClientParam);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_TRUE(boxes_[0].startsWith(QStringLiteral("При изменении параметров приложение 'Мирвале-Авто'")));
+    EXPECT_TRUE(operator_->Seen.empty());
+    EXPECT_TRUE(form_->ViewsActive());
+    EXPECT_EQ(terminations_, 0);
+}
+
+TEST_F(ProgramTest, FailedRestartLeavesTheViewsOff)
+{
+    StartServer();
+    operator_->Answers = {Admin()};
+    ASSERT_TRUE(TCLifeI::FirstConnect());
+    OpenMain();
+    // Every table load is refused; the operator then ends the program at the failure dialog.
+    ASSERT_EQ(server_->Command("fault error,req=16,code=17").substr(0, 2), "OK");
+    boxAnswers_ = {IDYES};
+    operator_->Seen.clear();
+    operator_->Answers = {ShutDown()};
+    form_->Execute(form_->ActRestart);
+    ASSERT_EQ(operator_->Seen.size(), 1u);
+    EXPECT_FALSE(form_->ViewsActive());
+    EXPECT_EQ(form_->FrMap(), nullptr);
+    EXPECT_FALSE(form_->VehicleList->Active());
+    EXPECT_EQ(terminations_, 1);
 }
 
 TEST_F(ProgramTest, DebugModeAsksFirstAndItsRefusalEndsTheStart)

@@ -7,7 +7,10 @@
 #include "support/TestApp.h"
 
 #include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -165,6 +168,26 @@ TEST_F(EditDialogsTest, QuestionGoesThroughTheInstalledFunction)
     EXPECT_TRUE(AskYesNo(QStringLiteral("Удалить?")));
     EXPECT_FALSE(AskYesNo(QStringLiteral("Ещё?")));
     EXPECT_EQ(asked, (std::vector<QString>{QStringLiteral("Удалить?"), QStringLiteral("Ещё?")}));
+}
+
+// The real box: a warning titled "Предупреждение", the text as plain text, Russian buttons, No first.
+TEST_F(EditDialogsTest, QuestionBoxSpeaksRussianAndDefaultsToNo)
+{
+    SetQuestionFunction(nullptr);
+    for (const bool yes : {true, false}) {
+        QStringList seen;
+        QTimer::singleShot(0, qApp, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen << box->windowTitle() << box->text() << box->button(QMessageBox::Yes)->text()
+                 << box->button(QMessageBox::No)->text() << box->defaultButton()->text();
+            EXPECT_EQ(box->icon(), QMessageBox::Warning);
+            EXPECT_EQ(box->textFormat(), Qt::PlainText);
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        EXPECT_EQ(AskYesNo(QStringLiteral("Удалить <b>А1</b>?")), yes);
+        EXPECT_EQ(seen, QStringList({"Предупреждение", "Удалить <b>А1</b>?", "Да", "Нет", "Нет"}));
+    }
 }
 
 } // namespace

@@ -433,6 +433,91 @@ TEST_F(TreeListTest, SecondLineOfACellGoesToTheCellPainter)
     EXPECT_EQ(painted.front(), QString("first") + QChar(0x0B) + "second");
 }
 
+// Nodes share blocks of storage: a node made where a deleted or cleared one was starts empty, and
+// nodes keep their addresses while others come and go around them.
+TEST_F(TreeListTest, ReusedStorageStartsEmptyAndNodesStayPut)
+{
+    auto* extra = list->CreateColumn("clExtra");
+    std::vector<TcxTreeListNode*> kept;
+    list->BeginUpdate();
+    for (int i = 0; i < 3000; ++i) { // more than one block
+        TcxTreeListNode* n = add(QString::number(i), i);
+        n->SetTexts(extra->Index(), "x" + QString::number(i));
+        n->Data = n;
+        if (i % 1000 == 8)
+            kept.push_back(n);
+    }
+    list->EndUpdate();
+    TcxTreeListNode* parent = list->Items(4);
+    parent->AddChild()->SetTexts(extra->Index(), "child");
+    list->DeleteNodes([&](const TcxTreeListNode* n) { return n->Values(code->Index()).toInt() % 2 == 1; });
+    parent->Delete(); // with its child
+    for (TcxTreeListNode* n : kept) {
+        EXPECT_EQ(n->Data, n);
+        EXPECT_EQ(n->Texts(extra->Index()), "x" + n->Texts(name->Index()));
+    }
+    EXPECT_EQ(list->Count(), 1499);
+    EXPECT_EQ(list->AbsoluteCount(), 1499);
+
+    for (int i = 0; i < 2000; ++i) { // takes the freed places first
+        TcxTreeListNode* n = list->Add();
+        n->SetValues(code->Index(), -1);
+        ASSERT_FALSE(n->Values(name->Index()).isValid()) << i;
+        ASSERT_FALSE(n->Values(extra->Index()).isValid()) << i;
+        ASSERT_EQ(n->Count(), 0);
+        ASSERT_EQ(n->Data, nullptr);
+    }
+    list->Clear();
+    auto* fresh = list->Add();
+    EXPECT_FALSE(fresh->Values(name->Index()).isValid());
+    EXPECT_FALSE(fresh->Values(extra->Index()).isValid());
+    EXPECT_FALSE(fresh->Values(7).isValid()); // a column never made
+    fresh->SetValues(7, 3);                   // kept as before, though no column shows it
+    EXPECT_EQ(fresh->Values(7).toInt(), 3);
+}
+
+// A cell update of many rows repaints those on screen, scrolled or not, and tells every change to
+// the model's other listeners.
+TEST_F(TreeListTest, CellUpdateRepaintsTheRowsOnScreen)
+{
+    list->BeginUpdate();
+    for (int i = 0; i < 200; ++i)
+        add("row " + QString::number(i), i);
+    list->EndUpdate();
+    showList();
+    list->scrollTo(list->IndexOfNode(list->Items(100)), QAbstractItemView::PositionAtTop);
+    QCoreApplication::processEvents();
+    const QModelIndex top = list->indexAt(QPoint(0, 0));
+    const QModelIndex bottom = list->indexAt(QPoint(0, list->viewport()->height() - 1));
+    ASSERT_EQ(top.row(), 100);
+    ASSERT_TRUE(bottom.isValid());
+    std::vector<QString> painted;
+    list->SetCellPainter([&](const TcxCellPaint& c) {
+        if (c.Column == name)
+            painted.push_back(c.Text);
+        return false;
+    });
+    list->viewport()->repaint();
+    painted.clear();
+    int told = 0;
+    QObject::connect(list->model(), &QAbstractItemModel::dataChanged, [&] { ++told; });
+    const std::vector<int> rows{0, 99, 100, bottom.row(), bottom.row() + 1, 199};
+    list->BeginCellUpdate();
+    for (int r : rows)
+        list->Items(r)->SetTexts(name->Index(), "new " + QString::number(r));
+    list->EndCellUpdate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told, int(rows.size()));
+    for (int r : {100, int(bottom.row())})
+        EXPECT_NE(std::find(painted.begin(), painted.end(), "new " + QString::number(r)), painted.end()) << r;
+    for (int r : {0, 99, int(bottom.row()) + 1, 199})
+        EXPECT_EQ(std::find(painted.begin(), painted.end(), "new " + QString::number(r)), painted.end()) << r;
+    // Rows scrolled into view later show their new text.
+    list->scrollToTop();
+    list->viewport()->repaint();
+    EXPECT_NE(std::find(painted.begin(), painted.end(), "new 0"), painted.end());
+}
+
 TEST_F(TreeListTest, HundredThousandRowsFillInOneUpdate)
 {
     list->BeginUpdate();

@@ -60,6 +60,22 @@ TEST_F(VehiclePanesTest, DeletedMarkHidesAndUnhidesTheRowWithFreshValues)
     EXPECT_TRUE(HandledErrors().empty());
 }
 
+// A fill after the tree itself was emptied keeps no lookup entry of the rows that went with it.
+TEST_F(VehiclePanesTest, FillAfterTheTreeWasEmptiedFindsOnlyItsOwnRows)
+{
+    MakePanes();
+    TFrVehicleList::TRows rows = list_->PrepareRows();
+    std::erase_if(rows, [](const auto& r) { return r.first == 41; });
+    list_->TlVehiclesList->Clear();
+    list_->FillRows(rows);
+    EXPECT_EQ(ShownRows(), (std::vector<int>{42, 43}));
+    EXPECT_THROW(list_->ActivateVehicle(41), Exception);
+    EXPECT_EQ(list_->TlVehiclesList->SelectionCount(), 0);
+    list_->ActivateVehicle(43);
+    ASSERT_EQ(list_->TlVehiclesList->SelectionCount(), 1);
+    EXPECT_EQ(list_->TlVehiclesList->Selections(0), Row(43));
+}
+
 TEST_F(VehiclePanesTest, VehicleNewToThisWorkstationAppendsARow)
 {
     MakePanes();
