@@ -4,6 +4,8 @@
 #include "platform/TextUtils.h"
 
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -34,6 +36,31 @@ template <typename T> inline void Put(TStream* stream, T value)
 }
 
 } // namespace
+
+// One field in the order of the definition, as the record readers decode it.
+struct TFldStep {
+    enum TKind : uint8_t { None, Fixed4, Fixed8, String, Codes, BinData };
+    static constexpr uint32_t NoMatch = 0xFFFFFFFFu; // no field head has it (heads have 24 bits)
+    uint32_t Match = NoMatch; // the field head (id, type) the step expects
+    TKind Kind = None;
+    uint8_t Head = 3;     // bytes of the head and of the value's fixed part
+    int32_t Limit = 0;    // the definition's size
+    int32_t Bits = 0;     // change bits the field sets
+    ptrdiff_t Offset = 0; // of the member from the record's TBaseRec part
+};
+
+// The 16-bit id and the type byte at the head of a field entry, as one number.
+inline uint32_t FieldHead(const char* p)
+{
+    uint16_t id;
+    std::memcpy(&id, p, 2);
+    return uint32_t(id) | uint32_t(uint8_t(p[2])) << 16;
+}
+
+struct TFldPlan {
+    const std::type_info* Owner = nullptr; // the table class whose GetFldDef it follows
+    std::vector<TFldStep> Steps;
+};
 
 void ThrowFieldTypeMismatch(const TFldDef& def)
 {
@@ -254,7 +281,55 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
             ThrowFormatError();
     };
     int32_t bits = 0;
+    // Records mostly carry the fields in the definition's order: each one that stands where its plan
+    // step expects it is stored straight at its member, with no lookup; anything else goes the
+    // general way below.
+    const TFldPlan* plan = FieldPlan(rec);
+    const size_t planned = plan ? plan->Steps.size() : 0;
+    const TFldStep* const steps = plan ? plan->Steps.data() : nullptr;
+    char* const base = reinterpret_cast<char*>(rec);
     for (int k = 0; k < n; ++k) {
+        if (size_t(k) < planned) {
+            const TFldStep& step = steps[k];
+            // One check covers the header and the fixed part of the value the step expects.
+            if (size_t(end - p) >= step.Head && FieldHead(p) == step.Match) {
+                char* const at = base + step.Offset;
+                p += 3;
+                switch (step.Kind) {
+                case TFldStep::Fixed4:
+                    std::memcpy(at, p, 4);
+                    p += 4;
+                    break;
+                case TFldStep::Fixed8:
+                    std::memcpy(at, p, 8);
+                    p += 8;
+                    break;
+                case TFldStep::String: {
+                    int32_t length;
+                    std::memcpy(&length, p, 4);
+                    if (length < 0 || size_t(length) > size_t(end - p) - 4)
+                        ThrowFormatError();
+                    const size_t keep = (step.Limit > 0 && step.Limit < length) ? size_t(step.Limit)
+                                                                                 : size_t(length);
+                    reinterpret_cast<AnsiString*>(at)->assign(p + 4, keep);
+                    p += 4 + size_t(length);
+                    break;
+                }
+                case TFldStep::Codes:
+                    p += TStreamUtil::ReadCodes(TBufCursor(p, size_t(end - p)), reinterpret_cast<TCodes*>(at),
+                                                step.Limit);
+                    break;
+                case TFldStep::BinData:
+                    p += TStreamUtil::ReadBinData(TBufCursor(p, size_t(end - p)),
+                                                  reinterpret_cast<TBinData*>(at), step.Limit);
+                    break;
+                case TFldStep::None:
+                    break;
+                }
+                bits |= step.Bits;
+                continue;
+            }
+        }
         need(3);
         int16_t id;
         std::memcpy(&id, p, 2);
@@ -347,6 +422,81 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
     if (changes)
         *changes |= bits;
     return size_t(p - buf.Ptr());
+}
+
+TFldPlanSlot::~TFldPlanSlot()
+{
+    delete plan_.load(std::memory_order_acquire);
+}
+
+const TFldPlan* TFldPlanSlot::Publish(const TFldPlan* plan) const noexcept
+{
+    const TFldPlan* standing = nullptr;
+    if (plan_.compare_exchange_strong(standing, plan, std::memory_order_acq_rel))
+        return plan;
+    delete plan;
+    return standing;
+}
+
+const TFldPlan* TBaseTbl::FieldPlan(TBaseRec* rec) const
+{
+    // The plan holds what this class's GetFldDef answers, so it serves only the class that made it;
+    // another class reading through the same definition takes the general way.
+    const std::type_info* owner = &typeid(*this);
+    const TFldPlan* plan = TblInfo->Plan.Get();
+    if (!plan) {
+        auto made = std::make_unique<TFldPlan>();
+        made->Owner = owner;
+        const std::vector<TFldDef>& fields = TblInfo->Fields;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const TFldDef& def = fields[k];
+            TFldStep step;
+            step.Limit = def.Size;
+            // foMain for every value but code sets and slave blocks, as the general way gives it.
+            step.Bits = def.Id == 2050 ? foComputer : 0;
+            switch (def.Type) {
+            case ftInt:
+            case ftLink:
+                step.Kind = TFldStep::Fixed4;
+                step.Head = 3 + 4;
+                break;
+            case ftDouble:
+            case ftDateTime:
+            case ftInt64:
+                step.Kind = TFldStep::Fixed8;
+                step.Head = 3 + 8;
+                break;
+            case ftString:
+                step.Kind = TFldStep::String;
+                step.Head = 3 + 4;
+                break;
+            case ftCodes:
+                step.Kind = TFldStep::Codes;
+                break;
+            case ftBinData:
+                step.Kind = TFldStep::BinData;
+                break;
+            default:
+                break;
+            }
+            if (step.Kind != TFldStep::Codes)
+                step.Bits |= foMain;
+            // The first entry is the key and must be a whole number; the general way refuses any other.
+            if (k == 0 && step.Kind != TFldStep::Fixed4)
+                step.Kind = TFldStep::None;
+            const void* addr = step.Kind == TFldStep::None ? nullptr : def.Member.Addr(rec);
+            // A field whose id does not fit the wire's 16 bits is never met there.
+            if (!addr || def.Id != TFldId(int16_t(def.Id)) || GetFldDef(def.Id, unsigned(k)) != &def) {
+                step.Kind = TFldStep::None;
+            } else {
+                step.Match = uint32_t(uint16_t(def.Id)) | uint32_t(uint8_t(def.Type)) << 16;
+                step.Offset = static_cast<const char*>(addr) - reinterpret_cast<const char*>(rec);
+            }
+            made->Steps.push_back(step);
+        }
+        plan = TblInfo->Plan.Publish(made.release());
+    }
+    return plan->Owner == owner ? plan : nullptr;
 }
 
 void TBaseTbl::CopyRec(const TBaseRec* source, TBaseRec* target) const

@@ -205,6 +205,25 @@ TFldDef MakeFld(const char* name, int32_t size, M R::*member, TFldId id, TFldOpt
     return TFldDef(UnicodeString::fromUtf8(name), T, size, TFldMember::Bind<T>(member), id, option);
 }
 
+struct TFldPlan;
+
+// How the readers of one table class decode the fields of its records, worked out once from the
+// definition (see TBaseTbl::BufToRec). Copying a definition leaves the copy's plan to be made anew.
+class TFldPlanSlot {
+public:
+    TFldPlanSlot() = default;
+    TFldPlanSlot(const TFldPlanSlot&) noexcept {}
+    TFldPlanSlot& operator=(const TFldPlanSlot&) noexcept { return *this; }
+    ~TFldPlanSlot();
+
+    const TFldPlan* Get() const noexcept { return plan_.load(std::memory_order_acquire); }
+    // Publishes plan unless another reader was first; gives the plan that stands.
+    const TFldPlan* Publish(const TFldPlan* plan) const noexcept;
+
+private:
+    mutable std::atomic<const TFldPlan*> plan_{nullptr};
+};
+
 // One table definition. Never changes after its table is constructed.
 class TTblInfo {
 public:
@@ -226,6 +245,7 @@ public:
     UnicodeString Description;
     UnicodeString KeyName;
     std::vector<TFldDef> Fields;
+    TFldPlanSlot Plan;
 };
 
 // Records --------------------------------------------------------------------------------
@@ -336,6 +356,8 @@ protected:
     void AcceptNewKey(int32_t code, const char* recName, bool countKey);
 
 private:
+    // This table class's field plan (made from rec's layout on first use); null when none fits.
+    const TFldPlan* FieldPlan(TBaseRec* rec) const;
     // The definition of a field id of one of the accepted types (a second type 0 accepts one only).
     const TFldDef& AccessDef(TFldId id, TFldType type, TFldType other = TFldType(0)) const;
 };

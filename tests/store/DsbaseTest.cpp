@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace testtables;
@@ -450,4 +451,128 @@ TEST(RecordReader, WorkstationSetOfATableWithoutItIsSkippedButMarked)
     EXPECT_EQ(tbl.GetValue(6), QStringLiteral("GPS"));
     EXPECT_EQ(tbl.GetRecSafe(6)->Deleted, 0);
     EXPECT_EQ(changes, (TChangeList{{6, foMain | foComputer}}));
+}
+
+namespace {
+
+// The entries of every field of the owner table but its slave, in the definition's order, with a text
+// and a code set beyond their sizes.
+std::vector<Bytes> OwnerEntriesInOrder()
+{
+    Bytes bin(1 + TBinData::DataSize, 0x37);
+    bin[0] = 6;
+    return {B().field(2000, ftInt).i32(4).b,
+            B().field(2001, ftString).str(std::string(25, 'N')).b,
+            B().field(2003, ftDateTime).f64(46000.5).b,
+            B().field(2002, ftDouble).f64(57.6).b,
+            B().field(2005, ftLink).i32(66).b,
+            B().field(2006, ftInt64).i64(7600000000000LL).b,
+            B().field(2007, ftCodes).i32(6).i32(1).i32(2).i32(3).i32(4).i32(5).i32(6).b,
+            B().field(2008, ftBinData).raw(bin.data(), bin.size()).b,
+            B().field(2009, ftString).str("secret").b,
+            B().field(2010, ftInt).i32(1).b,
+            B().field(2050, ftCodes).i32(2).i32(3).i32(9).b};
+}
+
+Bytes OwnerRecord(const std::vector<Bytes>& entries)
+{
+    B b = B().u8(20).i16(int16_t(entries.size()));
+    for (const Bytes& e : entries)
+        b.raw(e.data(), e.size());
+    return b.b;
+}
+
+} // namespace
+
+TEST(RecordReader, FieldsInTheirOwnPlacesReadAsInAnyOtherOrder)
+{
+    std::vector<Bytes> entries = OwnerEntriesInOrder();
+    const Bytes inOrder = OwnerRecord(entries);
+    std::reverse(entries.begin() + 1, entries.end()); // the key stays first
+    const Bytes reordered = OwnerRecord(entries);
+
+    std::unique_ptr<TTblInfo> people(MakePeopleInfo());
+    TTestOwnerTbl tbl;
+    for (const Bytes* bytes : {&inOrder, &reordered}) {
+        for (int pass = 0; pass < 2; ++pass) { // a fresh record, then one holding the values already
+            TTestOwnerRec rec(0, people.get());
+            int32_t changes = 0;
+            if (pass == 1)
+                tbl.BufToRec(Cur(*bytes), &rec, nullptr);
+            ASSERT_EQ(tbl.BufToRec(Cur(*bytes), &rec, &changes), bytes->size());
+            const char* order = bytes == &inOrder ? "in order" : "reordered";
+            EXPECT_EQ(changes, foMain | foComputer) << order;
+            EXPECT_EQ(rec.Code, 4);
+            EXPECT_EQ(rec.NAME, std::string(20, 'N')) << order;
+            EXPECT_EQ(rec.TIME, 46000.5);
+            EXPECT_EQ(rec.LAT, 57.6);
+            EXPECT_EQ(rec.CODE_MARK, 66);
+            EXPECT_EQ(rec.KLADR, 7600000000000LL);
+            EXPECT_EQ(rec.GROUPS, (TCodes{1, 2, 3, 4, 5})) << order;
+            EXPECT_EQ(rec.BIN.Count, 6);
+            EXPECT_EQ(rec.BIN.Data[63], 0x37);
+            EXPECT_EQ(rec.PASSWORD, "secret");
+            EXPECT_EQ(rec.Deleted, 1);
+            EXPECT_EQ(rec.CODE_COMPUTER, (TCodes{3, 9}));
+        }
+    }
+    // Cut anywhere, also just before the slave entry a count of 12 promises, the record is a format
+    // error; each cut is a block of its own, so that a read past it is seen by the address checker.
+    Bytes promising = inOrder;
+    promising[1] = 12;
+    for (size_t cut = 3; cut <= promising.size(); ++cut) {
+        const Bytes part(promising.begin(), promising.begin() + long(cut));
+        TTestOwnerRec rec(0, people.get());
+        EXPECT_EQ(ErrorOf([&] { tbl.BufToRec(Cur(part), &rec, nullptr); }), "Ошибка в формате")
+            << "cut at " << cut;
+    }
+}
+
+TEST(RecordReader, TableClassHidingAFieldReadsAsItSaysAlsoThroughASharedDefinition)
+{
+    // Two table classes over one definition, one of which hides the password; each reads as its own
+    // field lookup says, whichever reads first.
+    class TShared : public TPseudoTbl {
+    public:
+        TShared(TTblInfo* info, TTblInfo* people, bool hide)
+            : TPseudoTbl(info), people_(people), hide_(hide) {}
+        ~TShared() override { TPseudoTbl::Clear(); }
+        TBaseRec* CreateRecInstance(int32_t code) override { return new TTestOwnerRec(code, people_); }
+        TRec* GetRecSafe(int32_t code) const override { return GetRec(code); }
+        const TFldDef* GetFldDef(TFldId id, unsigned hint) const override
+        {
+            return hide_ && id == 2009 ? nullptr : TPseudoTbl::GetFldDef(id, hint);
+        }
+
+    private:
+        TTblInfo* people_;
+        bool hide_;
+    };
+    class THiding : public TShared {
+    public:
+        THiding(TTblInfo* info, TTblInfo* people) : TShared(info, people, true) {}
+    };
+    B record = B().u8(20).i16(10).field(2000, ftInt).i32(4).field(2001, ftString).str("N")
+        .field(2003, ftDateTime).f64(1).field(2002, ftDouble).f64(2).field(2005, ftLink).i32(3)
+        .field(2006, ftInt64).i64(4).field(2007, ftCodes).i32(0).field(2008, ftBinData);
+    record.b.resize(record.b.size() + 65, 0);
+    record.field(2009, ftString).str("secret").field(2010, ftInt).i32(0);
+    std::unique_ptr<TTblInfo> people(MakePeopleInfo());
+    for (bool hidingFirst : {false, true}) {
+        std::unique_ptr<TTblInfo> info(MakeOwnerInfo());
+        TShared plain(info.get(), people.get(), false);
+        THiding hiding(info.get(), people.get());
+        TTestOwnerRec a(0, people.get()), b(0, people.get());
+        if (hidingFirst) {
+            hiding.BufToRec(Cur(record.b), &b, nullptr);
+            plain.BufToRec(Cur(record.b), &a, nullptr);
+        } else {
+            plain.BufToRec(Cur(record.b), &a, nullptr);
+            hiding.BufToRec(Cur(record.b), &b, nullptr);
+        }
+        EXPECT_EQ(a.PASSWORD, "secret") << hidingFirst;
+        EXPECT_EQ(b.PASSWORD, "") << hidingFirst;
+        EXPECT_EQ(b.NAME, "N");
+        EXPECT_EQ(b.KLADR, 4);
+    }
 }

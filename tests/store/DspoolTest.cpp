@@ -62,4 +62,35 @@ TEST(RecPoolTest, ThreadsMakingAndFreeingRecordsNeverShareABlock)
         EXPECT_TRUE(b);
 }
 
+// A table made on one thread and freed on another, load after load: the freed blocks serve the next
+// loads, so the memory in use stays that of a few tables.
+TEST(RecPoolTest, BlocksFreedOnAnotherThreadServeTheNextLoads)
+{
+    if (!RecPool::Pooled())
+        GTEST_SKIP() << "blocks come from the global heap";
+    constexpr int Records = 5000;
+    std::set<void*> seen;
+    std::vector<TRec*> recs;
+    for (int load = 0; load < 20; ++load) {
+        std::thread maker([&] {
+            for (int32_t i = 0; i < Records; ++i)
+                recs.push_back(new TRec(i + 1));
+        });
+        maker.join();
+        for (TRec* r : recs)
+            seen.insert(r);
+        // Freed on this long-lived thread, or on one that ends when it is done.
+        auto freeAll = [&] {
+            for (TRec* r : recs)
+                delete r;
+        };
+        if (load % 2 == 0)
+            freeAll();
+        else
+            std::thread(freeAll).join();
+        recs.clear();
+    }
+    EXPECT_LT(seen.size(), size_t(4 * Records));
+}
+
 } // namespace
