@@ -6,7 +6,7 @@
 //   follow   a change of 1,000 of those vehicles applied to the list, against the full fill; the
 //            selection and the scroll position must stay;
 //   protocol 1,000 new events appended with N events shown, against a full reload of the pane.
-//   panes_bench [vehicles] [runs]
+//   panes_bench [vehicles] [runs] [fill|follow]  (the last: that measure alone, for profiling)
 #include "data/Clientdata.h"
 #include "data/Clientviewer.h"
 #include "data/Genericdata.h"
@@ -157,6 +157,16 @@ int main(int argc, char** argv)
             TCViewer::NotifyViewers(tiVehicle, &items);
             app.processEvents();
         }));
+    }
+    if (argc > 3 && std::string(argv[3]) == "follow") { // for profiling the follow alone
+        for (int r = 0; r < 2000; ++r) {
+            for (const TChangeItem& it : items)
+                static_cast<TVehicle*>(TGenericData::TblVehicle->GetRec(it.Code))->NAME =
+                    "Again " + std::to_string(r) + " " + std::to_string(it.Code);
+            TCViewer::NotifyViewers(tiVehicle, &items);
+            app.processEvents();
+        }
+        return 0;
     }
     const bool kept = tl->SelectionCount() == 2 && tl->verticalScrollBar()->value() == scroll;
     std::printf("follow 1000 changed rows: %.2f ms, 1/%.0f of the fill; selection and scroll %s\n",

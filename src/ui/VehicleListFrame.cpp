@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace {
 
@@ -318,9 +319,11 @@ TFrVehicleList::TRows TFrVehicleList::PrepareRows()
     // The texts first: a row never shows half filled, and the list's update holds no lookups.
     TRows rows;
     rows.reserve(codes.size());
+    modelCache_.clear();
     for (int code : codes)
         if (TVehicle* v = SourceRec(code))
             rows.emplace_back(code, RowTexts(v));
+    modelCache_.clear();
     return rows;
 }
 
@@ -346,8 +349,7 @@ TFrVehicleList::TRowTexts TFrVehicleList::RowTexts(TVehicle* vehicle) const
     TRowTexts t;
     t.RegNum = source_->GetFldStr(vehicle, fiRegNumber);
     t.Name = source_->GetFldStr(vehicle, fiName);
-    const int model = source_->GetFldInt(vehicle, fiAutoModel);
-    t.Vehicle = TextOrEmpty([&] { return GetAutoModelText(model, QStringLiteral(" ")); });
+    t.Vehicle = ModelText(source_->GetFldInt(vehicle, fiAutoModel));
     if (!hideContract_) {
         const int contract = source_->GetFldInt(vehicle, fiContract);
         if (contract != 0 && contract != -1) {
@@ -363,6 +365,22 @@ TFrVehicleList::TRowTexts TFrVehicleList::RowTexts(TVehicle* vehicle) const
     }
     t.Visible = !vehicle->IsDeleted();
     return t;
+}
+
+QString TFrVehicleList::ModelText(int model) const
+{
+    // A packet's vehicles mostly share a few models: the text is made once and its copies share it.
+    if (modelCache_.empty() || modelCache_.back().first != model) {
+        const auto it = std::find_if(modelCache_.begin(), modelCache_.end(),
+                                     [model](const auto& e) { return e.first == model; });
+        if (it != modelCache_.end())
+            return it->second;
+        if (modelCache_.size() >= kModelCacheSize)
+            modelCache_.erase(modelCache_.begin());
+        modelCache_.emplace_back(model,
+                                 TextOrEmpty([&] { return GetAutoModelText(model, QStringLiteral(" ")); }));
+    }
+    return modelCache_.back().second;
 }
 
 void TFrVehicleList::PutCells(TcxTreeListNode* node, int code, const TRowTexts& t)
@@ -394,13 +412,31 @@ void TFrVehicleList::PutRow(TcxTreeListNode* node, int code, const TRowTexts& t)
 void TFrVehicleList::FillNode(TVehicle* vehicle, TcxTreeListNode* node)
 {
     PutRow(node, vehicle->Code, RowTexts(vehicle));
+    modelCache_.clear();
 }
 
 TcxTreeListNode* TFrVehicleList::FindRow(int code) const
 {
-    const auto it = std::lower_bound(rows_.begin(), rows_.end(), code,
-                                     [](const auto& e, int c) { return e.first < c; });
-    return it != rows_.end() && it->first == code ? it->second : nullptr;
+    // A packet names its codes in ascending order: the search gallops on from the row found last,
+    // so that it stays in memory close by instead of walking the whole index each time.
+    const auto less = [](const auto& e, int c) { return e.first < c; };
+    auto first = rows_.begin();
+    auto last = rows_.end();
+    if (rowHint_ < rows_.size() && rows_[rowHint_].first < code) {
+        size_t lo = rowHint_ + 1;
+        size_t step = 1;
+        while (lo + step < rows_.size() && rows_[lo + step].first < code) {
+            lo += step;
+            step *= 2;
+        }
+        first = rows_.begin() + std::ptrdiff_t(lo);
+        last = rows_.begin() + std::ptrdiff_t(std::min(lo + step + 1, rows_.size()));
+    }
+    const auto it = std::lower_bound(first, last, code, less);
+    if (it == rows_.end() || it->first != code)
+        return nullptr;
+    rowHint_ = size_t(it - rows_.begin());
+    return it->second;
 }
 
 TcxTreeListNode* TFrVehicleList::FindRowSafe(int code) const
@@ -579,7 +615,8 @@ void TFrVehicleList::OnDataChange(TTblId tableId, TChangeItem item)
     if (!rec)
         return;
     // The record found is used as it is: a packet's rows cost one table lookup each.
-    auto* v = dynamic_cast<TVehicle*>(rec);
+    // The tables' own records are exactly TVehicle: a type check spares the cast's class walk.
+    auto* v = typeid(*rec) == typeid(TVehicle) ? static_cast<TVehicle*>(rec) : dynamic_cast<TVehicle*>(rec);
     if (!v)
         v = SourceRec(item.Code); // fails as the table fails for a record of the wrong kind
     const TRowTexts t = RowTexts(v);
@@ -596,6 +633,8 @@ void TFrVehicleList::OnDataChange(TTblId tableId, TChangeItem item)
 
 void TFrVehicleList::OnEndUpdate()
 {
+    // The dictionaries may change between packets.
+    modelCache_.clear();
     if (!cellBatch_)
         return;
     cellBatch_ = false;

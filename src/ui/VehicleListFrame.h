@@ -117,6 +117,8 @@ private:
     QString MaskSection() const;
     QString MaskValueName() const;
     TVehicle* SourceRec(int code) const;
+    // The model's text, kept for the rest of one packet or load.
+    QString ModelText(int model) const;
 
     bool active_ = false;
     TTbl* source_ = nullptr;
@@ -127,5 +129,9 @@ private:
     bool cellBatch_ = false;
     // Rows by vehicle code, ascending: filled in code order, so a load only appends.
     std::vector<std::pair<int, TcxTreeListNode*>> rows_;
+    // Where the last lookup in rows_ ended.
+    mutable size_t rowHint_ = 0;
+    static constexpr size_t kModelCacheSize = 8;
+    mutable std::vector<std::pair<int, QString>> modelCache_;
     std::unique_ptr<TComboItems> history_;
 };

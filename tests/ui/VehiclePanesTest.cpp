@@ -3,6 +3,9 @@
 #include "support/PanesFixture.h"
 
 #include "common/FormatREditClass.h"
+#include "data/Clientgadget.h"
+#include "data/Clientviewer.h"
+#include "data/Genericdata.h"
 #include "domain/Event.h"
 #include "domain/VehicleLite.h"
 #include "link/Clientrequest.h"
@@ -354,3 +357,57 @@ TEST_F(VehiclePanesTest, EventTypeCellTexts)
 }
 
 } // namespace
+
+// A packet's rows land on their own rows whatever order the packet names them in, and each row
+// shows its own model, with the models of a packet mixed.
+TEST_F(VehiclePanesTest, PacketChangesReachTheirRowsInAnyOrder)
+{
+    MakePanes();
+    TTblVehicle* table = TGenericData::TblVehicle;
+    const std::vector<int> models{table->GetRecSafe(41)->CODE_AUTO_MODEL,
+                                  table->GetRecSafe(42)->CODE_AUTO_MODEL,
+                                  table->GetRecSafe(43)->CODE_AUTO_MODEL, 0};
+    TChangeList added;
+    for (int code = 1000; code < 1300; code += 2) {
+        auto* v = static_cast<TVehicle*>(table->AddNewRec(code));
+        v->NAME = "New " + std::to_string(code);
+        v->CODE_CONTRACT = -1;
+        added.push_back(TChangeItem{code, foNew});
+    }
+    TCViewer::NotifyViewers(tiVehicle, &added);
+
+    std::vector<int> all{41, 42, 43, 45};
+    for (const TChangeItem& i : added)
+        all.push_back(i.Code);
+    std::vector<int> descending(all.rbegin(), all.rend());
+    // Strides of a power of two and of none: a search that gallops lands on the row or past it.
+    std::vector<int> strided, unordered{1298, 41, 1150, 1000, 45, 1296, 1002, 43};
+    for (size_t stride : {16, 37}) {
+        for (size_t i = 0; i < all.size(); i += stride)
+            strided.push_back(all[i]);
+        strided.push_back(all.back());
+    }
+    const std::vector<std::vector<int>> packets{all, descending, strided, unordered, {1100, 1100, 1102}};
+    int round = 0;
+    for (const std::vector<int>& codes : packets) {
+        ++round;
+        TChangeList items;
+        for (int code : codes) {
+            TVehicle* v = table->GetRecSafe(code);
+            v->NAME = "R" + std::to_string(round) + " " + std::to_string(code);
+            v->CODE_AUTO_MODEL = models[size_t(code + round) % models.size()];
+            items.push_back(TChangeItem{code, foMain});
+        }
+        TCViewer::NotifyViewers(tiVehicle, &items);
+        for (int code : all) {
+            const TcxTreeListNode* r = Row(code);
+            ASSERT_NE(r, nullptr) << code;
+            const TVehicle* v = table->GetRecSafe(code);
+            EXPECT_EQ(r->Texts(list_->cxName->Index()), QString::fromStdString(v->NAME)) << round << ' ' << code;
+            EXPECT_EQ(r->Texts(list_->cxVehicle->Index()), GetAutoModelText(v->CODE_AUTO_MODEL, " "))
+                << round << ' ' << code;
+        }
+    }
+    EXPECT_EQ(list_->TlVehiclesList->Count(), int(all.size()));
+    EXPECT_TRUE(HandledErrors().empty());
+}
