@@ -189,15 +189,6 @@ protected:
         return (Notices().empty() ? std::string() : Notices().back().text.toStdString()) + " "
                + (HandledErrors().empty() ? std::string() : HandledErrors().back().toStdString());
     }
-    // The request bodies of updates of one table, in the order sent.
-    std::vector<TBytes> Updates(uint8_t table) const
-    {
-        std::vector<TBytes> out;
-        for (const TBytes& b : Sent(33))
-            if (!b.empty() && b[0] == table)
-                out.push_back(b);
-        return out;
-    }
 
     TPeerProcess peer_;
 };

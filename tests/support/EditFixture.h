@@ -129,6 +129,15 @@ protected:
                 out.push_back(f.body);
         return out;
     }
+    // The bodies of the update requests (33) of one table, in the order sent.
+    std::vector<TBytes> Updates(uint8_t table) const
+    {
+        std::vector<TBytes> out;
+        for (const TBytes& b : Sent(33))
+            if (!b.empty() && b[0] == table)
+                out.push_back(b);
+        return out;
+    }
     // Request codes this workstation sent, polls (17) and pings (2) left out.
     std::vector<int> SentCodes() const
     {

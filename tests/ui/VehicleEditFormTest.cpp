@@ -125,15 +125,6 @@ protected:
         EXPECT_TRUE(card->ContractInfo->PendingIsNew);
         return card->ContractInfo->GetContractCode();
     }
-    // The vehicle update frames: table byte, then the new-record byte.
-    std::vector<TBytes> Updates(uint8_t table) const
-    {
-        std::vector<TBytes> out;
-        for (const TBytes& b : Sent(33))
-            if (!b.empty() && b[0] == table)
-                out.push_back(b);
-        return out;
-    }
 
     TViewRecorder Views;
     std::vector<QString> Boxes;
