@@ -38,7 +38,7 @@ TTbl::TTbl(TTblInfo* info)
 
 void TTbl::NewGeneration()
 {
-    generation_ = NextGeneration();
+    generation_.store(NextGeneration(), std::memory_order_relaxed);
 }
 
 TTbl::~TTbl()

@@ -3,6 +3,7 @@
 // the scoped lock holder.
 #include "store/Dsbase.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -73,7 +74,7 @@ public:
     // copy); adding records and reading blocks into stored ones keep it. Values are unique over all
     // tables, so an equal value also means the same table: a record pointer taken at an equal
     // generation is still the table's record of its code.
-    uint64_t Generation() const { return generation_; }
+    uint64_t Generation() const { return generation_.load(std::memory_order_relaxed); }
     // Creates the record through CreateRecInstance and inserts it; a held code raises
     // "Record with code <code> already exists".
     TRec* AddNewRec(int32_t code);
@@ -143,7 +144,8 @@ protected:
     template <class It> int32_t WriteListed(TStream* stream, It first, It last, int32_t mask) const;
 
 private:
-    uint64_t generation_;
+    // Read without the table's lock, as GetRec is.
+    std::atomic<uint64_t> generation_;
 };
 
 // Reads one table block into a table record by record, also while the block's bytes are still
