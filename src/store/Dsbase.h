@@ -358,6 +358,9 @@ protected:
 private:
     // This table class's field plan (made from rec's layout on first use); null when none fits.
     const TFldPlan* FieldPlan(TBaseRec* rec) const;
+    // Reads one field entry at p the general way (by its definition); gives the position after it.
+    const char* ReadFieldEntry(const char* p, const char* end, TBaseRec* rec, unsigned k, int32_t& bits,
+                               int32_t* changes);
     // The definition of a field id of one of the accepted types (a second type 0 accepts one only).
     const TFldDef& AccessDef(TFldId id, TFldType type, TFldType other = TFldType(0)) const;
 };
