@@ -43,18 +43,19 @@ struct TFldStep {
     static constexpr uint32_t NoMatch = 0xFFFFFFFFu; // no field head has it (heads have 24 bits)
     uint32_t Match = NoMatch; // the field head (id, type) the step expects
     TKind Kind = None;
-    uint8_t Head = 3;     // bytes of the head and of the value's fixed part
+    uint8_t Head = 4;     // bytes of the head and of the value's fixed part (at least 4: see FieldHead)
     int32_t Limit = 0;    // the definition's size
     int32_t Bits = 0;     // change bits the field sets
     ptrdiff_t Offset = 0; // of the member from the record's TBaseRec part
 };
 
-// The 16-bit id and the type byte at the head of a field entry, as one number.
+// The 16-bit id and the type byte at the head of a field entry, as one number. Reads four bytes: every
+// step's head check makes sure they are there.
 inline uint32_t FieldHead(const char* p)
 {
-    uint16_t id;
-    std::memcpy(&id, p, 2);
-    return uint32_t(id) | uint32_t(uint8_t(p[2])) << 16;
+    uint32_t head;
+    std::memcpy(&head, p, 4);
+    return head & 0xFFFFFFu; // the id and the type byte of a little-endian host
 }
 
 struct TFldPlan {
@@ -500,9 +501,11 @@ const TFldPlan* TBaseTbl::FieldPlan(TBaseRec* rec) const
                 break;
             case ftCodes:
                 step.Kind = TFldStep::Codes;
+                step.Head = 3 + 4;
                 break;
             case ftBinData:
                 step.Kind = TFldStep::BinData;
+                step.Head = 3 + TBinData::WireSize;
                 break;
             default:
                 break;
