@@ -99,22 +99,7 @@ const TFldDef* TTblInfo::SearchFldDef(TFldId id) const
 
 // Records ---------------------------------------------------------------------------------
 
-TBaseRec::TBaseRec(int32_t code)
-    : Code(code)
-{
-}
-
 TBaseRec::~TBaseRec() = default;
-
-TRec::TRec()
-    : TBaseRec(0)
-{
-}
-
-TRec::TRec(int32_t code)
-    : TBaseRec(code)
-{
-}
 
 TPeopleRec::TPeopleRec() = default;
 

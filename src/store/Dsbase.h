@@ -255,7 +255,8 @@ class TProtRec;
 
 class TBaseRec {
 public:
-    explicit TBaseRec(int32_t code);
+    // Inline: a table load makes records by the hundred thousand.
+    explicit TBaseRec(int32_t code) : Code(code) {}
     virtual ~TBaseRec();
     int32_t GetCode() const { return Code; }
 
@@ -275,8 +276,8 @@ public:
 
 class TRec : public TBaseRec {
 public:
-    TRec();
-    explicit TRec(int32_t code);
+    TRec() : TBaseRec(0) {}
+    explicit TRec(int32_t code) : TBaseRec(code) {}
     bool IsDeleted() const { return Deleted != 0; }
     TRec* AsKeyedRec() noexcept override { return this; }
 
