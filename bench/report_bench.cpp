@@ -1,7 +1,7 @@
 // The whole movement report of a fleet as the report window makes it (filtered tracks, statistics,
 // text, each track drawn on a map frame and the text rendered in the rich edit) against the statistics
 // and text alone, and the report's PDF document against building the report; same run, medians of
-// repeated rounds.
+// repeated rounds. REPORT_BENCH_KEEP_PDF=<file> keeps the last PDF written, to look at.
 //   report_bench [vehicles] [rounds]
 #include "common/FormatREditClass.h"
 #include "data/Clientdata.h"
@@ -14,6 +14,7 @@
 #include "MoveFleet.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -138,7 +139,14 @@ int main(int argc, char** argv)
                 "ratio %.2f (goal <= 3), median of %d\n", a * 1e3, w * 1e3, w / a, rounds);
     std::printf("of which the report with its tracks drawn %.1f ms, the text shown %.1f ms\n",
                 Median(draws) * 1e3, Median(shown) * 1e3);
-    std::printf("PDF of the report %.1f ms, ratio to building the report %.2f (goal <= 1)\n", p * 1e3, p / a);
+    std::printf("PDF of the report %.1f ms, ratio to the whole report (tracks, statistics, text, text shown) "
+                "%.2f (goal <= 1), ratio to the statistics and text alone %.2f\n", p * 1e3, p / w, p / a);
+    const QString keep = qEnvironmentVariable("REPORT_BENCH_KEEP_PDF");
+    if (!keep.isEmpty()) {
+        QFile::remove(keep);
+        if (!QFile::copy(file, keep))
+            std::fprintf(stderr, "could not keep the PDF as %s\n", qPrintable(keep));
+    }
     map.SetActive(false);
     TCData::DeInit();
     TCDataParts::Register(nullptr);

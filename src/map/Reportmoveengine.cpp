@@ -6,6 +6,7 @@
 #include "platform/Exception.h"
 #include "platform/Splash.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
@@ -18,6 +19,7 @@
 #include <QTextLayout>
 
 #include <memory>
+#include <vector>
 
 UnicodeString MakeMoveReport(const TMoveStatContext& context, const TCodes& codes, int moveType,
                              TDateTime from, TDateTime to, const TDrawTrack& draw)
@@ -85,12 +87,48 @@ void WriteReportPdf(const UnicodeString& text, const UnicodeString& fileName, in
             throw Exception(QStringLiteral("Не удалось создать файл ") + fileName);
         painter.scale(scale, scale);
         const int pages = doc.pageCount();
+        // Tagged text is plain blocks of formatted characters in the root frame: no tables, frames,
+        // lists or block backgrounds, so the pages are drawn line by line from the blocks' layouts,
+        // walking on from the previous page's. A line is drawn on the page its top falls on only: a
+        // line ending on the page's lower edge would otherwise be written again, clipped out of sight,
+        // on the next page, and found twice by a search or copy of the text.
+        struct TPlaced {
+            QTextLayout* Layout;
+            QPointF Origin;  // of the block's lines on the pages
+            qreal Top, Bottom;
+        };
+        std::vector<TPlaced> blocks;
+        blocks.reserve(size_t(doc.blockCount()));
+        QAbstractTextDocumentLayout* layout = doc.documentLayout();
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            // The block's own rect begins at its layout's position, though a line the layout moved on
+            // to the next page lies below it: the rect gives the frame's offset only.
+            QTextLayout* l = b.layout();
+            const QPointF origin = layout->blockBoundingRect(b).topLeft();
+            const QRectF lines = l->boundingRect().translated(origin);
+            blocks.push_back({l, origin, lines.top(), lines.bottom()});
+        }
+        // Text without a colour of its own prints black on paper, whatever the screen's palette.
+        painter.setPen(Qt::black);
+        size_t first = 0;
         for (int i = 0; i < pages; ++i) {
             if (i > 0)
                 writer.newPage();
+            const QRectF clip(0, i * pageSize.height(), pageSize.width(), pageSize.height());
             painter.save();
-            painter.translate(0, -i * pageSize.height());
-            doc.drawContents(&painter, QRectF(0, i * pageSize.height(), pageSize.width(), pageSize.height()));
+            painter.translate(0, -clip.top());
+            painter.setClipRect(clip);
+            while (first < blocks.size() && blocks[first].Bottom <= clip.top())
+                ++first;
+            for (size_t j = first; j < blocks.size() && blocks[j].Top < clip.bottom(); ++j) {
+                const TPlaced& p = blocks[j];
+                for (int k = 0; k < p.Layout->lineCount(); ++k) {
+                    const QTextLine line = p.Layout->lineAt(k);
+                    const qreal top = p.Origin.y() + line.y();
+                    if (top >= clip.top() && top < clip.bottom())
+                        line.draw(&painter, p.Origin);
+                }
+            }
             painter.restore();
         }
         painter.end();

@@ -223,6 +223,14 @@ protected:
         form_->FormCreate();
         form_->show();
     }
+    // The whole start of an administrator's session with the main window open.
+    void StartAsAdmin()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        operator_->Answers = {Admin()};
+        ASSERT_TRUE(TCLifeI::FirstConnect());
+        OpenMain();
+    }
     bool WaitFor(const std::function<bool()>& done, int ms = 10000)
     {
         QElapsedTimer t;
@@ -350,10 +358,7 @@ TEST_F(ProgramTest, SystemUserRunsTheMapOnlyAndKeepsTheStoredSelection)
 
 TEST_F(ProgramTest, RoutingNeverCallsTheReportingViewBack)
 {
-    StartServer();
-    operator_->Answers = {Admin()};
-    ASSERT_TRUE(TCLifeI::FirstConnect());
-    OpenMain();
+    ASSERT_NO_FATAL_FAILURE(StartAsAdmin());
     TFrMap* map = form_->FrMap();
     ASSERT_NE(map, nullptr);
     int listCalls = 0;
@@ -424,10 +429,7 @@ TEST_F(ProgramTest, UnregisteredWorkstationAsksAnAdministrator)
 
 TEST_F(ProgramTest, LinkLostWhileIdleReconnectsWithAWholeSession)
 {
-    StartServer();
-    operator_->Answers = {Admin()};
-    ASSERT_TRUE(TCLifeI::FirstConnect());
-    OpenMain();
+    ASSERT_NO_FATAL_FAILURE(StartAsAdmin());
     server_->ClearReceivedFrames();
     operator_->Seen.clear();
     operator_->Answers = {Connect(), Admin()};
@@ -503,10 +505,7 @@ TEST_F(ProgramTest, LinkLostDuringIdentificationRetriesOnAFreshSession)
 
 TEST_F(ProgramTest, ChangeOfOperatorUsesAFreshConnectionOrChangesNothing)
 {
-    StartServer();
-    operator_->Answers = {Admin()};
-    ASSERT_TRUE(TCLifeI::FirstConnect());
-    OpenMain();
+    ASSERT_NO_FATAL_FAILURE(StartAsAdmin());
     const int before = server_->ReceivedFrames().back().session;
 
     operator_->Answers = {CancelLogin()};
@@ -530,10 +529,7 @@ TEST_F(ProgramTest, ChangeOfOperatorUsesAFreshConnectionOrChangesNothing)
 
 TEST_F(ProgramTest, ParameterDialogKeepsTheLinkAndASaveReconnects)
 {
-    StartServer();
-    operator_->Answers = {Admin()};
-    ASSERT_TRUE(TCLifeI::FirstConnect());
-    OpenMain();
+    ASSERT_NO_FATAL_FAILURE(StartAsAdmin());
     const int before = server_->ReceivedFrames().back().session;
 
     boxAnswers_ = {IDYES};
@@ -557,10 +553,7 @@ TEST_F(ProgramTest, ParameterDialogKeepsTheLinkAndASaveReconnects)
 
 TEST_F(ProgramTest, RestartReloadsOnTheSameSession)
 {
-    StartServer();
-    operator_->Answers = {Admin()};
-    ASSERT_TRUE(TCLifeI::FirstConnect());
-    OpenMain();
+    ASSERT_NO_FATAL_FAILURE(StartAsAdmin());
     const int session = server_->ReceivedFrames().back().session;
     server_->ClearReceivedFrames();
     boxAnswers_ = {IDYES};
@@ -575,10 +568,7 @@ TEST_F(ProgramTest, RestartReloadsOnTheSameSession)
 
 TEST_F(ProgramTest, MenuCommandsRunTheChainsAroundTheViews)
 {
-    StartServer();
-    operator_->Answers = {Admin()};
-    ASSERT_TRUE(TCLifeI::FirstConnect());
-    OpenMain();
+    ASSERT_NO_FATAL_FAILURE(StartAsAdmin());
     const int session = server_->ReceivedFrames().back().session;
 
     server_->ClearReceivedFrames();
@@ -610,10 +600,7 @@ TEST_F(ProgramTest, MenuCommandsRunTheChainsAroundTheViews)
 
 TEST_F(ProgramTest, FailedRestartLeavesTheViewsOff)
 {
-    StartServer();
-    operator_->Answers = {Admin()};
-    ASSERT_TRUE(TCLifeI::FirstConnect());
-    OpenMain();
+    ASSERT_NO_FATAL_FAILURE(StartAsAdmin());
     // Every table load is refused; the operator then ends the program at the failure dialog.
     ASSERT_EQ(server_->Command("fault error,req=16,code=17").substr(0, 2), "OK");
     boxAnswers_ = {IDYES};

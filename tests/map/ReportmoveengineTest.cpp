@@ -10,7 +10,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <numeric>
+#include <vector>
 
 using namespace reporttest;
 
@@ -113,6 +117,44 @@ TEST_F(ReportPdfTest, LongReportRunsOverSeveralPages)
     EXPECT_GE(out.count(QChar::FormFeed), 2);
     EXPECT_TRUE(out.contains(QStringLiteral("Строка 0")));
     EXPECT_TRUE(out.contains(QStringLiteral("Строка 199")));
+}
+
+// The numbers that follow `prefix` in the text, in the order they are printed.
+std::vector<int> NumbersAfter(const QString& text, const QString& prefix)
+{
+    std::vector<int> found;
+    const QRegularExpression re(QRegularExpression::escape(prefix) + QStringLiteral("(\\d+)"));
+    for (auto it = re.globalMatch(text); it.hasNext();)
+        found.push_back(it.next().captured(1).toInt());
+    return found;
+}
+
+TEST_F(ReportPdfTest, EveryLineIsPrintedOnceInOrderOverThePageBreaks)
+{
+    // Lines of three heights, so that page breaks fall at different places and whole lines move on
+    // to the next page, and a paragraph that wraps over a page break.
+    QString text;
+    for (int i = 0; i < 300; ++i) {
+        const QString line = QStringLiteral("Строка %1.").arg(i, 3, 10, QChar('0'));
+        text += i % 3 == 0 ? QStringLiteral("<BIG>") + line + QStringLiteral("</BIG>")
+              : i % 3 == 1 ? QStringLiteral("<SMALL>") + line + QStringLiteral("</SMALL>")
+                           : line;
+        text += QStringLiteral("<br>");
+        if (i == 150) {
+            for (int w = 0; w < 400; ++w)
+                text += QStringLiteral("слово%1 ").arg(w);
+            text += QStringLiteral("<br>");
+        }
+    }
+    const QString name = dir.filePath(QStringLiteral("breaks.pdf"));
+    WriteReportPdf(text, name, -14);
+    const QString out = PdfText(name);
+    EXPECT_GE(out.count(QChar::FormFeed), 4);
+    std::vector<int> lines(300), words(400);
+    std::iota(lines.begin(), lines.end(), 0);
+    std::iota(words.begin(), words.end(), 0);
+    EXPECT_EQ(NumbersAfter(out, QStringLiteral("Строка ")), lines);
+    EXPECT_EQ(NumbersAfter(out, QStringLiteral("слово")), words);
 }
 
 TEST_F(ReportPdfTest, UnwritableFileRaisesAndLeavesNothing)
