@@ -43,18 +43,19 @@ struct TFldStep {
     static constexpr uint32_t NoMatch = 0xFFFFFFFFu; // no field head has it (heads have 24 bits)
     uint32_t Match = NoMatch; // the field head (id, type) the step expects
     TKind Kind = None;
-    uint8_t Head = 3;     // bytes of the head and of the value's fixed part
+    uint8_t Head = 4;     // bytes of the head and of the value's fixed part (at least 4: see FieldHead)
     int32_t Limit = 0;    // the definition's size
     int32_t Bits = 0;     // change bits the field sets
     ptrdiff_t Offset = 0; // of the member from the record's TBaseRec part
 };
 
-// The 16-bit id and the type byte at the head of a field entry, as one number.
+// The 16-bit id and the type byte at the head of a field entry, as one number. Reads four bytes: every
+// step's head check makes sure they are there.
 inline uint32_t FieldHead(const char* p)
 {
-    uint16_t id;
-    std::memcpy(&id, p, 2);
-    return uint32_t(id) | uint32_t(uint8_t(p[2])) << 16;
+    uint32_t head;
+    std::memcpy(&head, p, 4);
+    return head & 0xFFFFFFu; // the id and the type byte of a little-endian host
 }
 
 struct TFldPlan {
@@ -98,22 +99,7 @@ const TFldDef* TTblInfo::SearchFldDef(TFldId id) const
 
 // Records ---------------------------------------------------------------------------------
 
-TBaseRec::TBaseRec(int32_t code)
-    : Code(code)
-{
-}
-
 TBaseRec::~TBaseRec() = default;
-
-TRec::TRec()
-    : TBaseRec(0)
-{
-}
-
-TRec::TRec(int32_t code)
-    : TBaseRec(code)
-{
-}
 
 TPeopleRec::TPeopleRec() = default;
 
@@ -261,6 +247,59 @@ bool TBaseTbl::FieldToStream(TBaseRec* rec, TStream* stream, const TFldDef& def,
     return true;
 }
 
+namespace {
+
+// Reads the entries that stand where the plan's steps expect them, from entry k on, straight into the
+// record's members; stops at the first entry that does not, or after the last one. Kept apart from the
+// general way, so that its few values stay in registers.
+inline const char* ReadPlanned(const TFldStep* steps, size_t planned, size_t n, size_t& k, const char* p,
+                               const char* end, char* base, int32_t& bits)
+{
+    const size_t last = planned < n ? planned : n;
+    for (; k < last; ++k) {
+        const TFldStep& step = steps[k];
+        // One check covers the header and the fixed part of the value the step expects.
+        if (size_t(end - p) < step.Head || FieldHead(p) != step.Match)
+            break;
+        char* const at = base + step.Offset;
+        p += 3;
+        switch (step.Kind) {
+        case TFldStep::Fixed4:
+            std::memcpy(at, p, 4);
+            p += 4;
+            break;
+        case TFldStep::Fixed8:
+            std::memcpy(at, p, 8);
+            p += 8;
+            break;
+        case TFldStep::String: {
+            int32_t length;
+            std::memcpy(&length, p, 4);
+            if (length < 0 || size_t(length) > size_t(end - p) - 4)
+                ThrowFormatError();
+            const size_t keep = (step.Limit > 0 && step.Limit < length) ? size_t(step.Limit) : size_t(length);
+            reinterpret_cast<AnsiString*>(at)->assign(p + 4, keep);
+            p += 4 + size_t(length);
+            break;
+        }
+        case TFldStep::Codes:
+            p += TStreamUtil::ReadCodes(TBufCursor(p, size_t(end - p)), reinterpret_cast<TCodes*>(at),
+                                        step.Limit);
+            break;
+        case TFldStep::BinData:
+            p += TStreamUtil::ReadBinData(TBufCursor(p, size_t(end - p)), reinterpret_cast<TBinData*>(at),
+                                          step.Limit);
+            break;
+        case TFldStep::None:
+            break;
+        }
+        bits |= step.Bits;
+    }
+    return p;
+}
+
+} // namespace
+
 size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes)
 {
     if (!rec)
@@ -269,159 +308,134 @@ size_t TBaseTbl::BufToRec(const TBufCursor& buf, TBaseRec* rec, int32_t* changes
     if (tableId != TblInfo->Id)
         throw Exception(QStringLiteral("Код таблицы ") + Num(TblInfo->Id)
                         + QStringLiteral(" не совпадает со значением в буфере ") + Num(tableId));
-    const int16_t n = buf.Get<int16_t>(1);
-    if (n < 0)
+    const int16_t count = buf.Get<int16_t>(1);
+    if (count < 0)
         ThrowFormatError();
+    const size_t n = size_t(count);
     // The position lives in locals, not in a cursor object whose address the value readers take: the
     // loop then keeps it in registers. Every step still checks what is left before it reads.
     const char* p = buf.Ptr() + 3;
     const char* const end = buf.Ptr() + buf.Left();
-    auto need = [&](size_t bytes) {
-        if (size_t(end - p) < bytes)
-            ThrowFormatError();
-    };
     int32_t bits = 0;
     // Records mostly carry the fields in the definition's order: each one that stands where its plan
     // step expects it is stored straight at its member, with no lookup; anything else goes the
-    // general way below.
-    const TFldPlan* plan = FieldPlan(rec);
+    // general way.
+    const TFldPlan* plan = TblInfo->Plan.Get();
+    if (!plan || plan->Owner != &typeid(*this))
+        plan = FieldPlan(rec);
     const size_t planned = plan ? plan->Steps.size() : 0;
     const TFldStep* const steps = plan ? plan->Steps.data() : nullptr;
     char* const base = reinterpret_cast<char*>(rec);
-    for (int k = 0; k < n; ++k) {
-        if (size_t(k) < planned) {
-            const TFldStep& step = steps[k];
-            // One check covers the header and the fixed part of the value the step expects.
-            if (size_t(end - p) >= step.Head && FieldHead(p) == step.Match) {
-                char* const at = base + step.Offset;
-                p += 3;
-                switch (step.Kind) {
-                case TFldStep::Fixed4:
-                    std::memcpy(at, p, 4);
-                    p += 4;
-                    break;
-                case TFldStep::Fixed8:
-                    std::memcpy(at, p, 8);
-                    p += 8;
-                    break;
-                case TFldStep::String: {
-                    int32_t length;
-                    std::memcpy(&length, p, 4);
-                    if (length < 0 || size_t(length) > size_t(end - p) - 4)
-                        ThrowFormatError();
-                    const size_t keep = (step.Limit > 0 && step.Limit < length) ? size_t(step.Limit)
-                                                                                 : size_t(length);
-                    reinterpret_cast<AnsiString*>(at)->assign(p + 4, keep);
-                    p += 4 + size_t(length);
-                    break;
-                }
-                case TFldStep::Codes:
-                    p += TStreamUtil::ReadCodes(TBufCursor(p, size_t(end - p)), reinterpret_cast<TCodes*>(at),
-                                                step.Limit);
-                    break;
-                case TFldStep::BinData:
-                    p += TStreamUtil::ReadBinData(TBufCursor(p, size_t(end - p)),
-                                                  reinterpret_cast<TBinData*>(at), step.Limit);
-                    break;
-                case TFldStep::None:
-                    break;
-                }
-                bits |= step.Bits;
-                continue;
-            }
-        }
-        need(3);
-        int16_t id;
-        std::memcpy(&id, p, 2);
-        const int8_t type = int8_t(p[2]);
-        p += 3;
-        if (id == 2050)
-            bits |= foComputer;
-        const TFldDef* def = GetFldDef(id, unsigned(k));
-        size_t size;
-        if (def && def->Type == type) {
-            if (k == 0 && type != ftInt && type != ftLink)
-                ThrowFormatError();
-            switch (type) {
-            case ftInt:
-            case ftLink:
-                need(4);
-                // A second key entry with another value would leave the record under one code in
-                // its table while it carries another: refused before it reaches the record.
-                if (k > 0 && def == &TblInfo->Fields.front()
-                    && std::memcmp(def->Member.Addr(rec), p, 4) != 0)
-                    ThrowFormatError();
-                std::memcpy(def->Member.Addr(rec), p, 4);
-                size = 4;
-                bits |= foMain;
-                break;
-            case ftDouble:
-            case ftDateTime:
-            case ftInt64:
-                need(8);
-                std::memcpy(def->Member.Addr(rec), p, 8);
-                size = 8;
-                bits |= foMain;
-                break;
-            case ftString: {
-                need(4);
-                int32_t length;
-                std::memcpy(&length, p, 4);
-                if (length < 0 || size_t(length) > size_t(end - p) - 4)
-                    ThrowFormatError();
-                const size_t keep = (def->Size > 0 && def->Size < length) ? size_t(def->Size) : size_t(length);
-                static_cast<AnsiString*>(def->Member.Addr(rec))->assign(p + 4, keep);
-                size = 4 + size_t(length);
-                bits |= foMain;
-                break;
-            }
-            case ftCodes:
-                size = TStreamUtil::ReadCodes(TBufCursor(p, size_t(end - p)),
-                                              static_cast<TCodes*>(def->Member.Addr(rec)), def->Size);
-                break;
-            case ftBinData:
-                size = TStreamUtil::ReadBinData(TBufCursor(p, size_t(end - p)),
-                                                static_cast<TBinData*>(def->Member.Addr(rec)), def->Size);
-                bits |= foMain;
-                break;
-            case ftSlave:
-                // The owner's slave reader ORs its own bit into the change bits.
-                size = BufToSlaveTable(TBufCursor(p, size_t(end - p)), rec, id, changes);
-                break;
-            default:
-                ThrowFormatError();
-            }
-        } else {
-            const TBufCursor cur(p, size_t(end - p));
-            switch (type) {
-            case ftInt:
-            case ftLink:
-            case ftDouble:
-            case ftDateTime:
-            case ftInt64:
-            case ftBinData:
-                size = FixedSize(type);
-                break;
-            case ftString:
-                size = TStreamUtil::ReadString(cur, nullptr, 0);
-                break;
-            case ftCodes:
-                size = TStreamUtil::ReadCodes(cur, static_cast<TCodes*>(nullptr), 0);
-                break;
-            case ftSlave:
-                throw Exception(QStringLiteral("В таблице ") + Num(TblInfo->Id)
-                                + QStringLiteral(" дочерняя таблица ") + Num(id) + QStringLiteral(" не найдена"));
-            default:
-                throw Exception(QStringLiteral("В таблице ") + Num(TblInfo->Id) + QStringLiteral(" поле ")
-                                + Num(id) + QStringLiteral(" не найдено"));
-            }
-        }
-        need(size);
-        p += size;
+    size_t k = 0;
+    while (true) {
+        p = ReadPlanned(steps, planned, n, k, p, end, base, bits);
+        if (k == n)
+            break;
+        // Its own bits, so that the planned loop's stay in a register.
+        int32_t entryBits = 0;
+        p = ReadFieldEntry(p, end, rec, unsigned(k), entryBits, changes);
+        bits |= entryBits;
+        ++k;
     }
     if (changes)
         *changes |= bits;
     return size_t(p - buf.Ptr());
+}
+
+const char* TBaseTbl::ReadFieldEntry(const char* p, const char* end, TBaseRec* rec, unsigned k,
+                                     int32_t& bits, int32_t* changes)
+{
+    auto need = [&](size_t bytes) {
+        if (size_t(end - p) < bytes)
+            ThrowFormatError();
+    };
+    need(3);
+    int16_t id;
+    std::memcpy(&id, p, 2);
+    const int8_t type = int8_t(p[2]);
+    p += 3;
+    if (id == 2050)
+        bits |= foComputer;
+    const TFldDef* def = GetFldDef(id, k);
+    size_t size;
+    if (def && def->Type == type) {
+        if (k == 0 && type != ftInt && type != ftLink)
+            ThrowFormatError();
+        switch (type) {
+        case ftInt:
+        case ftLink:
+            need(4);
+            // A second key entry with another value would leave the record under one code in
+            // its table while it carries another: refused before it reaches the record.
+            if (k > 0 && def == &TblInfo->Fields.front() && std::memcmp(def->Member.Addr(rec), p, 4) != 0)
+                ThrowFormatError();
+            std::memcpy(def->Member.Addr(rec), p, 4);
+            size = 4;
+            bits |= foMain;
+            break;
+        case ftDouble:
+        case ftDateTime:
+        case ftInt64:
+            need(8);
+            std::memcpy(def->Member.Addr(rec), p, 8);
+            size = 8;
+            bits |= foMain;
+            break;
+        case ftString: {
+            need(4);
+            int32_t length;
+            std::memcpy(&length, p, 4);
+            if (length < 0 || size_t(length) > size_t(end - p) - 4)
+                ThrowFormatError();
+            const size_t keep = (def->Size > 0 && def->Size < length) ? size_t(def->Size) : size_t(length);
+            static_cast<AnsiString*>(def->Member.Addr(rec))->assign(p + 4, keep);
+            size = 4 + size_t(length);
+            bits |= foMain;
+            break;
+        }
+        case ftCodes:
+            size = TStreamUtil::ReadCodes(TBufCursor(p, size_t(end - p)),
+                                          static_cast<TCodes*>(def->Member.Addr(rec)), def->Size);
+            break;
+        case ftBinData:
+            size = TStreamUtil::ReadBinData(TBufCursor(p, size_t(end - p)),
+                                            static_cast<TBinData*>(def->Member.Addr(rec)), def->Size);
+            bits |= foMain;
+            break;
+        case ftSlave:
+            // The owner's slave reader ORs its own bit into the change bits.
+            size = BufToSlaveTable(TBufCursor(p, size_t(end - p)), rec, id, changes);
+            break;
+        default:
+            ThrowFormatError();
+        }
+    } else {
+        const TBufCursor cur(p, size_t(end - p));
+        switch (type) {
+        case ftInt:
+        case ftLink:
+        case ftDouble:
+        case ftDateTime:
+        case ftInt64:
+        case ftBinData:
+            size = FixedSize(type);
+            break;
+        case ftString:
+            size = TStreamUtil::ReadString(cur, nullptr, 0);
+            break;
+        case ftCodes:
+            size = TStreamUtil::ReadCodes(cur, static_cast<TCodes*>(nullptr), 0);
+            break;
+        case ftSlave:
+            throw Exception(QStringLiteral("В таблице ") + Num(TblInfo->Id)
+                            + QStringLiteral(" дочерняя таблица ") + Num(id) + QStringLiteral(" не найдена"));
+        default:
+            throw Exception(QStringLiteral("В таблице ") + Num(TblInfo->Id) + QStringLiteral(" поле ")
+                            + Num(id) + QStringLiteral(" не найдено"));
+        }
+    }
+    need(size);
+    return p + size;
 }
 
 TFldPlanSlot::~TFldPlanSlot()
@@ -472,9 +486,11 @@ const TFldPlan* TBaseTbl::FieldPlan(TBaseRec* rec) const
                 break;
             case ftCodes:
                 step.Kind = TFldStep::Codes;
+                step.Head = 3 + 4;
                 break;
             case ftBinData:
                 step.Kind = TFldStep::BinData;
+                step.Head = 3 + TBinData::WireSize;
                 break;
             default:
                 break;

@@ -255,7 +255,8 @@ class TProtRec;
 
 class TBaseRec {
 public:
-    explicit TBaseRec(int32_t code);
+    // Inline: a table load makes records by the hundred thousand.
+    explicit TBaseRec(int32_t code) : Code(code) {}
     virtual ~TBaseRec();
     int32_t GetCode() const { return Code; }
 
@@ -275,8 +276,8 @@ public:
 
 class TRec : public TBaseRec {
 public:
-    TRec();
-    explicit TRec(int32_t code);
+    TRec() : TBaseRec(0) {}
+    explicit TRec(int32_t code) : TBaseRec(code) {}
     bool IsDeleted() const { return Deleted != 0; }
     TRec* AsKeyedRec() noexcept override { return this; }
 
@@ -358,6 +359,9 @@ protected:
 private:
     // This table class's field plan (made from rec's layout on first use); null when none fits.
     const TFldPlan* FieldPlan(TBaseRec* rec) const;
+    // Reads one field entry at p the general way (by its definition); gives the position after it.
+    const char* ReadFieldEntry(const char* p, const char* end, TBaseRec* rec, unsigned k, int32_t& bits,
+                               int32_t* changes);
     // The definition of a field id of one of the accepted types (a second type 0 accepts one only).
     const TFldDef& AccessDef(TFldId id, TFldType type, TFldType other = TFldType(0)) const;
 };

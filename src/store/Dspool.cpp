@@ -222,6 +222,17 @@ void SharedRelease(size_t index, TFreeBlock* block) noexcept
     g_lock.unlock();
 }
 
+// The paths of Allocate past the thread's own list, kept out of line so that taking a block from
+// the list saves and restores no registers.
+[[gnu::noinline]] void* AllocateSlow(size_t index)
+{
+    if (t_cache.Ended)
+        return SharedAllocate(index);
+    if (!t_cache.Registered)
+        RegisterCache();
+    return Refill(index, t_cache.Classes[index]);
+}
+
 } // namespace
 
 namespace RecPool {
@@ -246,11 +257,7 @@ void* Allocate(size_t size)
             __builtin_prefetch(local.Free, 1);
         return block;
     }
-    if (t_cache.Ended)
-        return SharedAllocate(index);
-    if (!t_cache.Registered)
-        RegisterCache();
-    return Refill(index, local);
+    return AllocateSlow(index);
 }
 
 void Release(void* block, size_t size) noexcept

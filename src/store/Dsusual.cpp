@@ -283,11 +283,13 @@ void TTblBlockReader::ReadRecord(TBufCursor& cur)
         && (read_ == 0 ? it == records.begin() : previous_ < code);
     if (!fits)
         it = records.lower_bound(code);
-    if (it == records.end() || it->first != code)
+    // A code above every stored one becomes the last record: nothing follows it.
+    const bool last = it == records.end();
+    if (last || it->first != code)
         it = table_.InsertNewRec(it, code);
     TRec* rec = it->second;
     // Stepping past the last record would climb the whole tree.
-    next_ = code == records.rbegin()->first ? records.end() : std::next(it);
+    next_ = last || code == records.rbegin()->first ? records.end() : std::next(it);
     previous_ = code;
     int32_t bits = 0;
     try {

@@ -368,7 +368,9 @@ TEST_F(LinkTest, BodyGrowsWithWhatArrivesNotWithWhatIsAnnounced)
     TRqItem item(16, rioCaller);
     item.Stream.WriteValue(uint8_t(20));
     EXPECT_EQ(TCSocket::DoRequest(&item, 0x90).Type, rtNoLink);
-    EXPECT_LT(growth.get(), int64_t(64) << 20);
+    // Far below the announced size, and above the 64 MB a thread's new malloc arena reserves: a
+    // thread of the link or the peer may open one while the answer arrives.
+    EXPECT_LT(growth.get(), int64_t(256) << 20);
 }
 
 TEST_F(LinkTest, GarbageThatNeverEndsStillEndsTheExchange)

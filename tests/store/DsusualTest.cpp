@@ -268,6 +268,51 @@ TEST(TableBlock, ReaderUpdatesStoredRecordsAndReportsChanges)
               "Код таблицы не совпадает");
 }
 
+// The reader guesses each record's place from the one before: blocks in any order, into tables holding
+// records below, between and above the codes received, leave every record in its place, and a
+// record above all stored ones is followed by the right records afterwards.
+TEST(TableBlock, RecordsInAnyOrderFindTheirPlaces)
+{
+    const struct {
+        std::vector<int> stored;
+        std::vector<int> received;
+    } cases[] = {
+        {{}, {1, 2, 3}},
+        {{}, {5, 1, 6, 2}},
+        {{3}, {5, 1, 6}},
+        {{2, 4, 8}, {1, 2, 3, 9, 10}},
+        {{2, 4, 8}, {9, 4, 1, 8, 20, 3}},
+        {{10, 20}, {30, 25, 40}},
+    };
+    for (const auto& c : cases) {
+        TTestDictTbl tbl;
+        for (int code : c.stored)
+            AddDict(tbl, code, "s");
+        Bytes block{uint8_t(c.received.size()), 0, 0, 0};
+        for (int code : c.received) {
+            const Bytes r = DictRecord(uint8_t(code), char('A' + code));
+            block.insert(block.end(), r.begin(), r.end());
+        }
+        TChangeList changes;
+        ASSERT_EQ(tbl.BufToTable(TBufCursor(block.data(), block.size()), &changes), block.size());
+        std::vector<int> expected = c.stored;
+        expected.insert(expected.end(), c.received.begin(), c.received.end());
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        std::vector<int> held;
+        for (const auto& [code, rec] : tbl.Records) {
+            held.push_back(code);
+            EXPECT_EQ(rec->Code, code);
+        }
+        EXPECT_EQ(held, expected);
+        for (int code : c.received)
+            EXPECT_EQ(tbl.GetRecSafe(code)->VALUE, std::string(1, char('A' + code))) << code;
+        ASSERT_EQ(changes.size(), c.received.size());
+        for (size_t i = 0; i < changes.size(); ++i)
+            EXPECT_EQ(changes[i].Code, c.received[i]);
+    }
+}
+
 // Every cut of a valid block, and counts that promise more than is there, fail cleanly.
 TEST(TableBlock, ReaderNeverPassesTheReceivedBytes)
 {
