@@ -158,8 +158,9 @@ TEST(Tbl, GenerationChangesWheneverARecordMayBeDestroyed)
         const uint64_t before = tbl.Generation();
         op(tbl);
         EXPECT_EQ(tbl.Generation() != before, changes) << name;
-        if (!changes)
+        if (!changes) {
             EXPECT_EQ(tbl.GetRec(1), one) << name;
+        }
     }
     // No two tables share a generation: an equal one also names the same table.
     TTestDictTbl a, b;
