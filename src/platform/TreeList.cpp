@@ -302,9 +302,10 @@ static bool inModel(const TcxTreeListNode* n, const TcxTreeListNode* root)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Storage: nodes are placed in blocks of a pool, and cell values in per-column arrays of the same
-// blocking, both addressed by the node's slot. A filled row thus costs no heap block of its own,
-// and a cleared list keeps its blocks for the next fill.
+// Storage: nodes are placed in blocks of a pool, and cell values in arrays of the same blocking,
+// both addressed by the node's slot. A block's cells lie row by row, so that the cells of one row
+// are side by side in memory: a change of a row touches one place. A filled row thus costs no heap
+// block of its own, and a cleared list keeps its blocks for the next fill.
 
 struct TcxTreeListStore {
     static constexpr uint32_t Bits = 10;
@@ -313,10 +314,16 @@ struct TcxTreeListStore {
     struct Block {
         alignas(TcxTreeListNode) unsigned char raw[BlockSize * sizeof(TcxTreeListNode)];
     };
-    using Cells = std::unique_ptr<QVariant[]>;
+    // The cells of a block's rows, Width of them a row; made when a cell of the block is first set,
+    // and widened when a column beyond them gets one.
+    struct Cells {
+        std::unique_ptr<QVariant[]> Values;
+        uint32_t Width = 0;
+        QVariant* Row(uint32_t slot) const { return &Values[size_t(slot & Mask) * Width]; }
+    };
 
     std::vector<std::unique_ptr<Block>> blocks;
-    std::vector<std::vector<Cells>> cells; // [column][block], made when a cell of it is first set
+    std::vector<Cells> cells; // [block]
     std::vector<uint32_t> freeSlots;       // slots of deleted nodes, taken before new ones
     uint32_t used = 0;                     // slots handed out since the pool was last emptied
 
@@ -344,35 +351,35 @@ struct TcxTreeListStore {
 
     const QVariant* Cell(uint32_t slot, int column) const
     {
-        if (column < 0 || size_t(column) >= cells.size())
+        const size_t b = slot >> Bits;
+        if (column < 0 || b >= cells.size() || uint32_t(column) >= cells[b].Width)
             return nullptr;
-        const std::vector<Cells>& c = cells[size_t(column)];
-        const size_t b = slot >> Bits;
-        return b < c.size() && c[b] ? &c[b][slot & Mask] : nullptr;
+        return cells[b].Row(slot) + column;
     }
 
-    // The cell of a slot, made with its block of cells when it does not exist yet.
-    QVariant& CellFor(uint32_t slot, int column)
+    // The cell of a slot, made with its block of cells when it does not exist yet; columns is the
+    // list's number of columns, the width a new block is made with.
+    QVariant& CellFor(uint32_t slot, int column, int columns)
     {
-        if (size_t(column) < cells.size()) {
-            std::vector<Cells>& c = cells[size_t(column)];
-            if (const size_t b = slot >> Bits; b < c.size() && c[b])
-                return c[b][slot & Mask];
-        }
-        return MakeCell(slot, column);
+        if (const size_t b = slot >> Bits; b < cells.size() && uint32_t(column) < cells[b].Width)
+            return cells[b].Row(slot)[column];
+        return MakeCell(slot, column, columns);
     }
 
-    [[gnu::noinline]] QVariant& MakeCell(uint32_t slot, int column)
+    [[gnu::noinline]] QVariant& MakeCell(uint32_t slot, int column, int columns)
     {
-        if (cells.size() <= size_t(column))
-            cells.resize(size_t(column) + 1);
-        std::vector<Cells>& c = cells[size_t(column)];
         const size_t b = slot >> Bits;
-        if (c.size() <= b)
-            c.resize(blocks.size());
-        if (!c[b])
-            c[b].reset(new QVariant[BlockSize]);
-        return c[b][slot & Mask];
+        if (cells.size() <= b)
+            cells.resize(std::max(blocks.size(), b + 1));
+        Cells& c = cells[b];
+        const uint32_t width = uint32_t(std::max(column + 1, columns));
+        std::unique_ptr<QVariant[]> values(new QVariant[size_t(BlockSize) * width]);
+        for (uint32_t r = 0; c.Values && r < BlockSize; ++r)
+            for (uint32_t i = 0; i < c.Width; ++i)
+                values[size_t(r) * width + i] = std::move(c.Values[size_t(r) * c.Width + i]);
+        c.Values = std::move(values);
+        c.Width = width;
+        return c.Row(slot)[column];
     }
 
     // Ends a node and every node under it; their cells are emptied for the next nodes in the slots.
@@ -384,9 +391,9 @@ struct TcxTreeListStore {
             stack.pop_back();
             stack.insert(stack.end(), x->children_.begin(), x->children_.end());
             const uint32_t slot = x->slot_;
-            for (std::vector<Cells>& c : cells)
-                if (const size_t b = slot >> Bits; b < c.size() && c[b])
-                    c[b][slot & Mask] = QVariant();
+            if (const size_t b = slot >> Bits; b < cells.size() && cells[b].Width > 0)
+                for (QVariant *v = cells[b].Row(slot), *end = v + cells[b].Width; v != end; ++v)
+                    *v = QVariant();
             x->~TcxTreeListNode();
             freeSlots.push_back(slot);
         }
@@ -402,14 +409,11 @@ struct TcxTreeListStore {
             stack.insert(stack.end(), x->children_.begin(), x->children_.end());
             x->~TcxTreeListNode();
         }
-        for (std::vector<Cells>& c : cells) {
-            for (size_t b = 0; b < c.size() && b * BlockSize < used; ++b) {
-                if (!c[b])
-                    continue;
-                const size_t n = std::min<size_t>(BlockSize, used - b * BlockSize);
-                for (size_t i = 0; i < n; ++i)
-                    c[b][i] = QVariant();
-            }
+        for (size_t b = 0; b < cells.size() && b * BlockSize < used; ++b) {
+            Cells& c = cells[b];
+            const size_t n = std::min<size_t>(BlockSize, used - b * BlockSize) * c.Width;
+            for (size_t i = 0; i < n; ++i)
+                c.Values[i] = QVariant();
         }
         freeSlots.clear();
         used = 0;
@@ -467,7 +471,7 @@ void TcxTreeListNode::SetValues(int column, const QVariant& v)
 {
     if (column < 0 || slot_ == NoSlot)
         return;
-    list_->store_->CellFor(slot_, column) = v;
+    list_->store_->CellFor(slot_, column, list_->ColumnCount()) = v;
     if (!list_->IsUpdating())
         CellChanged(column);
 }
@@ -476,7 +480,7 @@ void TcxTreeListNode::SetValues(int column, QVariant&& v)
 {
     if (column < 0 || slot_ == NoSlot)
         return;
-    list_->store_->CellFor(slot_, column) = std::move(v);
+    list_->store_->CellFor(slot_, column, list_->ColumnCount()) = std::move(v);
     if (!list_->IsUpdating())
         CellChanged(column);
 }

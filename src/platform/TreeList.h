@@ -87,8 +87,8 @@ private:
     TcxSortOrder sortOrder_ = soNone;
 };
 
-// A node of a tree list. Nodes live in their list's pool and their cells in the list's per-column
-// arrays, so a row costs no heap block of its own; a node's address stays the same until it is
+// A node of a tree list. Nodes live in their list's pool and their cells side by side in the list's
+// cell blocks, so a row costs no heap block of its own; a node's address stays the same until it is
 // deleted or the list is cleared.
 class TcxTreeListNode {
 public:
@@ -135,7 +135,7 @@ private:
     std::vector<TcxTreeListNode*> children_; // owned through the list's pool
     std::vector<TcxTreeListNode*> shown_;    // visible children, in display order
     uint64_t selSeq_ = 0;
-    uint32_t slot_;      // the node's place in the pool and in every column's cells
+    uint32_t slot_;      // the node's place in the pool and in the cell blocks
     int shownRow_ = -1;
     bool visible_ = true;
     bool selected_ = false;

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 
+#include <atomic>
 #include <cstring>
 #include <optional>
 
@@ -20,9 +21,24 @@ void TLockCtr::ThrowNoSync()
 
 // TTbl ------------------------------------------------------------------------------------
 
-TTbl::TTbl(TTblInfo* info)
-    : TBaseTbl(info)
+namespace {
+
+uint64_t NextGeneration()
 {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+} // namespace
+
+TTbl::TTbl(TTblInfo* info)
+    : TBaseTbl(info), generation_(NextGeneration())
+{
+}
+
+void TTbl::NewGeneration()
+{
+    generation_.store(NextGeneration(), std::memory_order_relaxed);
 }
 
 TTbl::~TTbl()
@@ -93,6 +109,7 @@ void TTbl::EraseRec(int32_t code)
         return;
     TRec* rec = it->second;
     Records.erase(it);
+    NewGeneration();
     delete rec;
 }
 
@@ -107,6 +124,7 @@ void TTbl::MarkAsDeleted(int32_t code)
 
 void TTbl::Clear()
 {
+    NewGeneration();
     for (auto& [code, rec] : Records)
         delete rec;
     Records.clear();

@@ -3,6 +3,8 @@
 // the scoped lock holder.
 #include "store/Dsbase.h"
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,6 +70,11 @@ public:
 
     // The stored record, or null. Takes no lock.
     TRec* GetRec(int32_t code) const;
+    // Changes whenever a stored record object may have been destroyed or replaced (erase, clear,
+    // copy); adding records and reading blocks into stored ones keep it. Values are unique over all
+    // tables, so an equal value also means the same table: a record pointer taken at an equal
+    // generation is still the table's record of its code.
+    uint64_t Generation() const { return generation_.load(std::memory_order_relaxed); }
     // Creates the record through CreateRecInstance and inserts it; a held code raises
     // "Record with code <code> already exists".
     TRec* AddNewRec(int32_t code);
@@ -95,10 +102,13 @@ public:
     size_t BufToTable(const TBufCursor& buf, TChangeList* changes,
                       const std::function<void(const char*)>& reached);
 
+    // Code that erases from or replaces in Records directly must call NewGeneration.
     TRecords Records;
 
 protected:
     friend class TTblBlockReader;
+
+    void NewGeneration();
 
     // How a keyed table's record factory works.
     struct TRecFactory {
@@ -132,6 +142,10 @@ protected:
     // Lock-free bodies shared by the locked and unlocked variants.
     int32_t WriteAll(TStream* stream, int32_t mask) const;
     template <class It> int32_t WriteListed(TStream* stream, It first, It last, int32_t mask) const;
+
+private:
+    // Read without the table's lock, as GetRec is.
+    std::atomic<uint64_t> generation_;
 };
 
 // Reads one table block into a table record by record, also while the block's bytes are still

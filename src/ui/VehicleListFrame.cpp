@@ -168,6 +168,7 @@ TFrVehicleList::~TFrVehicleList()
         SaveColumnsLayout(TlVehiclesList);
         SaveSearchHistory(*history_);
         ClearTreeList(TlVehiclesList, QStringLiteral("Очистка списка ТС"));
+        rowCodes_.clear();
         rows_.clear();
         SetActive(false);
     } catch (const Exception& e) {
@@ -284,6 +285,7 @@ void TFrVehicleList::ChangeColumnVisible(TVehicleColumn column, bool visible)
 
 void TFrVehicleList::ClearRows()
 {
+    rowCodes_.clear();
     rows_.clear();
     TlVehiclesList->Clear();
 }
@@ -330,10 +332,13 @@ TFrVehicleList::TRows TFrVehicleList::PrepareRows()
 void TFrVehicleList::FillRows(const TRows& rows)
 {
     // A list emptied on its own leaves no node for the lookup's entries to point at.
-    if (TlVehiclesList->Count() == 0)
+    if (TlVehiclesList->Count() == 0) {
+        rowCodes_.clear();
         rows_.clear();
+    }
     TlVehiclesList->BeginUpdate();
     try {
+        rowCodes_.reserve(rowCodes_.size() + rows.size());
         rows_.reserve(rows_.size() + rows.size());
         for (const auto& [code, t] : rows)
             PutRow(TlVehiclesList->Add(), code, t);
@@ -364,6 +369,8 @@ TFrVehicleList::TRowTexts TFrVehicleList::RowTexts(TVehicle* vehicle) const
         }
     }
     t.Visible = !vehicle->IsDeleted();
+    t.Source = vehicle;
+    t.Generation = source_->Generation();
     return t;
 }
 
@@ -397,46 +404,62 @@ void TFrVehicleList::PutCells(TcxTreeListNode* node, int code, const TRowTexts& 
 void TFrVehicleList::PutRow(TcxTreeListNode* node, int code, const TRowTexts& t)
 {
     PutCells(node, code, t);
-    if (rows_.empty() || rows_.back().first < code) {
-        rows_.emplace_back(code, node); // a load comes in code order
+    const TRowRef ref{node, t.Source, t.Generation};
+    if (rowCodes_.empty() || rowCodes_.back() < code) {
+        rowCodes_.push_back(code); // a load comes in code order
+        rows_.push_back(ref);
         return;
     }
-    const auto it = std::lower_bound(rows_.begin(), rows_.end(), code,
-                                     [](const auto& e, int c) { return e.first < c; });
-    if (it != rows_.end() && it->first == code)
-        it->second = node;
-    else
-        rows_.insert(it, {code, node});
+    const auto it = std::lower_bound(rowCodes_.begin(), rowCodes_.end(), code);
+    const auto at = rows_.begin() + (it - rowCodes_.begin());
+    if (it != rowCodes_.end() && *it == code) {
+        *at = ref;
+    } else {
+        rows_.insert(at, ref);
+        rowCodes_.insert(it, code);
+    }
 }
 
 void TFrVehicleList::FillNode(TVehicle* vehicle, TcxTreeListNode* node)
 {
-    PutRow(node, vehicle->Code, RowTexts(vehicle));
+    TRowTexts t = RowTexts(vehicle);
+    if (source_->GetRec(vehicle->Code) != vehicle) {
+        // Not the table's own record: it is looked up when the row changes.
+        t.Source = nullptr;
+        t.Generation = 0;
+    }
+    PutRow(node, vehicle->Code, t);
     modelCache_.clear();
+}
+
+size_t TFrVehicleList::FindIndex(int code) const
+{
+    // A packet names its codes in ascending order: the search gallops on from the row found last,
+    // so that it stays in memory close by instead of walking the whole index each time.
+    const std::vector<int>& codes = rowCodes_;
+    auto first = codes.begin();
+    auto last = codes.end();
+    if (rowHint_ < codes.size() && codes[rowHint_] < code) {
+        size_t lo = rowHint_ + 1;
+        size_t step = 1;
+        while (lo + step < codes.size() && codes[lo + step] < code) {
+            lo += step;
+            step *= 2;
+        }
+        first = codes.begin() + std::ptrdiff_t(lo);
+        last = codes.begin() + std::ptrdiff_t(std::min(lo + step + 1, codes.size()));
+    }
+    const auto it = std::lower_bound(first, last, code);
+    if (it == codes.end() || *it != code)
+        return kNoRow;
+    rowHint_ = size_t(it - codes.begin());
+    return rowHint_;
 }
 
 TcxTreeListNode* TFrVehicleList::FindRow(int code) const
 {
-    // A packet names its codes in ascending order: the search gallops on from the row found last,
-    // so that it stays in memory close by instead of walking the whole index each time.
-    const auto less = [](const auto& e, int c) { return e.first < c; };
-    auto first = rows_.begin();
-    auto last = rows_.end();
-    if (rowHint_ < rows_.size() && rows_[rowHint_].first < code) {
-        size_t lo = rowHint_ + 1;
-        size_t step = 1;
-        while (lo + step < rows_.size() && rows_[lo + step].first < code) {
-            lo += step;
-            step *= 2;
-        }
-        first = rows_.begin() + std::ptrdiff_t(lo);
-        last = rows_.begin() + std::ptrdiff_t(std::min(lo + step + 1, rows_.size()));
-    }
-    const auto it = std::lower_bound(first, last, code, less);
-    if (it == rows_.end() || it->first != code)
-        return nullptr;
-    rowHint_ = size_t(it - rows_.begin());
-    return it->second;
+    const size_t i = FindIndex(code);
+    return i == kNoRow ? nullptr : rows_[i].Node;
 }
 
 TcxTreeListNode* TFrVehicleList::FindRowSafe(int code) const
@@ -449,10 +472,12 @@ TcxTreeListNode* TFrVehicleList::FindRowSafe(int code) const
 
 void TFrVehicleList::DeleteRow(int code)
 {
-    TcxTreeListNode* n = FindRow(code);
-    if (!n)
+    const size_t i = FindIndex(code);
+    if (i == kNoRow)
         return;
-    std::erase_if(rows_, [code](const auto& e) { return e.first == code; });
+    TcxTreeListNode* n = rows_[i].Node;
+    rowCodes_.erase(rowCodes_.begin() + std::ptrdiff_t(i));
+    rows_.erase(rows_.begin() + std::ptrdiff_t(i));
     n->Delete();
 }
 
@@ -586,10 +611,10 @@ void TFrVehicleList::RefillContract(int contractCode)
 {
     if (hideContract_ || !source_)
         return;
-    for (const auto& [code, node] : rows_) {
-        TVehicle* v = static_cast<TVehicle*>(source_->GetRec(code));
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        TVehicle* v = static_cast<TVehicle*>(source_->GetRec(rowCodes_[i]));
         if (v && source_->GetFldInt(v, fiContract) == contractCode)
-            node->SetValues(cxContract->Index(), RowTexts(v).Contract);
+            rows_[i].Node->SetValues(cxContract->Index(), RowTexts(v).Contract);
     }
 }
 
@@ -610,22 +635,32 @@ void TFrVehicleList::OnDataChange(TTblId tableId, TChangeItem item)
         return;
     if (!source_)
         return;
-    // A vehicle the source table does not hold (the light table of another contract) gets no row.
-    TRec* rec = source_->GetRec(item.Code);
-    if (!rec)
-        return;
-    // The record found is used as it is: a packet's rows cost one table lookup each.
-    // The tables' own records are exactly TVehicle: a type check spares the cast's class walk.
-    auto* v = typeid(*rec) == typeid(TVehicle) ? static_cast<TVehicle*>(rec) : dynamic_cast<TVehicle*>(rec);
-    if (!v)
-        v = SourceRec(item.Code); // fails as the table fails for a record of the wrong kind
+    const size_t at = FindIndex(item.Code);
+    // A row's record is used again while no record of the table has been destroyed since it was
+    // taken: a packet's rows then cost no table lookup.
+    TVehicle* v = nullptr;
+    if (at != kNoRow && rows_[at].Generation == source_->Generation()) {
+        v = rows_[at].Source;
+    } else {
+        // A vehicle the source table does not hold (the light table of another contract) gets no row.
+        TRec* rec = source_->GetRec(item.Code);
+        if (!rec)
+            return;
+        // The tables' own records are exactly TVehicle: a type check spares the cast's class walk.
+        v = typeid(*rec) == typeid(TVehicle) ? static_cast<TVehicle*>(rec) : dynamic_cast<TVehicle*>(rec);
+        if (!v)
+            v = SourceRec(item.Code); // fails as the table fails for a record of the wrong kind
+    }
     const TRowTexts t = RowTexts(v);
-    if (TcxTreeListNode* n = FindRow(item.Code)) {
+    if (at != kNoRow) {
         if (!cellBatch_) {
             TlVehiclesList->BeginCellUpdate();
             cellBatch_ = true;
         }
-        PutCells(n, item.Code, t);
+        TRowRef& ref = rows_[at];
+        PutCells(ref.Node, item.Code, t);
+        ref.Source = t.Source;
+        ref.Generation = t.Generation;
     } else {
         PutRow(TlVehiclesList->Add(), item.Code, t);
     }

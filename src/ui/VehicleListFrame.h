@@ -5,6 +5,7 @@
 #include "platform/TreeList.h"
 #include "platform/Types.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -51,10 +52,13 @@ public:
     void LoadVehicles();
     void FillNode(TVehicle* vehicle, TcxTreeListNode* node);
 
-    // Texts of one row, computed in full before the row takes them.
+    // Texts of one row, computed in full before the row takes them, and the record they came from
+    // with the source table's generation at that time.
     struct TRowTexts {
         QString RegNum, Vehicle, Name, Contract;
         bool Visible = true;
+        TVehicle* Source = nullptr;
+        uint64_t Generation = 0;
     };
     using TRows = std::vector<std::pair<int, TRowTexts>>;
     // The two halves of LoadVehicles after the list is cleared: the rows' texts from the source
@@ -107,6 +111,16 @@ private:
     void PutRow(TcxTreeListNode* node, int code, const TRowTexts& texts);
     // The cells of a row the index already holds under its code.
     void PutCells(TcxTreeListNode* node, int code, const TRowTexts& texts);
+    // A row and the record its texts came from, valid while the source table's generation is the
+    // one kept with it.
+    struct TRowRef {
+        TcxTreeListNode* Node;
+        TVehicle* Source;
+        uint64_t Generation;
+    };
+    static constexpr size_t kNoRow = size_t(-1);
+    // The code's place in the row index, or kNoRow.
+    size_t FindIndex(int code) const;
     TcxTreeListNode* FindRow(int code) const;
     TcxTreeListNode* FindRowSafe(int code) const;
     void DeleteRow(int code);
@@ -127,9 +141,11 @@ private:
     // A selection change made by this frame itself; the handler ignores what it triggers.
     bool ownSelection_ = false;
     bool cellBatch_ = false;
-    // Rows by vehicle code, ascending: filled in code order, so a load only appends.
-    std::vector<std::pair<int, TcxTreeListNode*>> rows_;
-    // Where the last lookup in rows_ ended.
+    // Rows by vehicle code, ascending: filled in code order, so a load only appends. The codes are
+    // kept apart from their rows, so that a lookup walks a dense array.
+    std::vector<int> rowCodes_;
+    std::vector<TRowRef> rows_;
+    // Where the last lookup in rowCodes_ ended.
     mutable size_t rowHint_ = 0;
     static constexpr size_t kModelCacheSize = 8;
     mutable std::vector<std::pair<int, QString>> modelCache_;

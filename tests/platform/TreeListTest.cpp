@@ -170,6 +170,15 @@ TEST_F(TreeListTest, ColumnsMadeOrChangedInAnUpdateKeepTheirLook)
     EXPECT_EQ(list->ColumnAtItemIndex(0), code);
     EXPECT_EQ(list->ColumnAtItemIndex(2), phone);
     EXPECT_EQ(list->model()->headerData(phone->Index(), Qt::Horizontal).toString(), "Телефон");
+    // The rows made before the column keep their cells; the new column's cell starts empty.
+    TcxTreeListNode* first = list->Items(0);
+    EXPECT_EQ(first->Texts(name->Index()), "a");
+    EXPECT_EQ(first->Values(code->Index()).toInt(), 1);
+    EXPECT_FALSE(first->Values(phone->Index()).isValid());
+    first->SetTexts(phone->Index(), "456");
+    EXPECT_EQ(first->Texts(phone->Index()), "456");
+    EXPECT_EQ(first->Texts(name->Index()), "a");
+    EXPECT_EQ(list->Items(1)->Texts(phone->Index()), "123");
 }
 
 TEST_F(TreeListTest, SelectionIsReportedInTheOrderTheRowsWereSelected)

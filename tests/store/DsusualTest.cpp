@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 using namespace testtables;
 
@@ -126,6 +127,46 @@ TEST(Tbl, CopyFromTable)
     dst.CopyFromTable(&src);
     dst.CopyFromTable(&dst); // onto itself: unchanged
     EXPECT_EQ(dst.Records.size(), 2u);
+}
+
+// A caller keeps a record pointer while the generation stays: it must change with every operation
+// that can destroy a record object, and only then, so that the pointers stay usable.
+TEST(Tbl, GenerationChangesWheneverARecordMayBeDestroyed)
+{
+    TTestDictTbl source;
+    AddDict(source, 1, "s");
+    Bytes block{2, 0, 0, 0};
+    for (auto [c, l] : {std::pair{1, 'N'}, {5, 'M'}}) {
+        Bytes r = DictRecord(uint8_t(c), l);
+        block.insert(block.end(), r.begin(), r.end());
+    }
+    const std::vector<std::tuple<const char*, bool, std::function<void(TTestDictTbl&)>>> cases{
+        {"erase", true, [](TTestDictTbl& t) { t.EraseRec(1); }},
+        {"clear", true, [](TTestDictTbl& t) { t.Clear(); }},
+        {"copy", true, [&](TTestDictTbl& t) { t.CopyFromTable(&source); }},
+        {"assign", true, [&](TTestDictTbl& t) { static_cast<TPrimaryTbl&>(t) = source; }},
+        {"add", false, [](TTestDictTbl& t) { AddDict(t, 7, "n"); }},
+        {"erase missing", false, [](TTestDictTbl& t) { t.EraseRec(9); }},
+        {"mark deleted", false, [](TTestDictTbl& t) { t.MarkAsDeleted(2); }},
+        {"read block", false,
+         [&](TTestDictTbl& t) { t.BufToTable(TBufCursor(block.data(), block.size()), nullptr); }},
+    };
+    for (const auto& [name, changes, op] : cases) {
+        TTestDictTbl tbl;
+        TRec* one = AddDict(tbl, 1, "a");
+        AddDict(tbl, 2, "b");
+        const uint64_t before = tbl.Generation();
+        op(tbl);
+        EXPECT_EQ(tbl.Generation() != before, changes) << name;
+        if (!changes) {
+            EXPECT_EQ(tbl.GetRec(1), one) << name;
+        }
+    }
+    // No two tables share a generation: an equal one also names the same table.
+    TTestDictTbl a, b;
+    EXPECT_NE(a.Generation(), b.Generation());
+    a.Clear();
+    EXPECT_NE(a.Generation(), b.Generation());
 }
 
 TEST(Tbl, PrepareDBCodes)

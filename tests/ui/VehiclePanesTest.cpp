@@ -411,3 +411,38 @@ TEST_F(VehiclePanesTest, PacketChangesReachTheirRowsInAnyOrder)
     EXPECT_EQ(list_->TlVehiclesList->Count(), int(all.size()));
     EXPECT_TRUE(HandledErrors().empty());
 }
+
+// Records the table destroyed and made anew under the same codes (the pool hands their memory to
+// other codes): a packet after that shows the new records, not what the old memory holds now.
+TEST_F(VehiclePanesTest, RowsFollowRecordsMadeAnewUnderTheirCodes)
+{
+    MakePanes();
+    TTblVehicle* table = TGenericData::TblVehicle;
+    const std::vector<int> codes{41, 42, 43};
+    const std::vector<std::pair<const char*, std::function<void()>>> cases{
+        {"erased", [&] { for (int c : codes) table->EraseRec(c); }},
+        {"cleared", [&] { table->Clear(); }},
+    };
+    int round = 0;
+    for (const auto& [name, destroy] : cases) {
+        ++round;
+        // A packet first, so that the rows have taken the records they show.
+        TChangeList items;
+        for (int c : codes)
+            items.push_back(TChangeItem{c, foMain});
+        TCViewer::NotifyViewers(tiVehicle, &items);
+        destroy();
+        for (int c : codes) {
+            auto* v = static_cast<TVehicle*>(table->AddNewRec(c));
+            v->NAME = "N" + std::to_string(round) + " " + std::to_string(c);
+            v->CODE_CONTRACT = -1;
+        }
+        TCViewer::NotifyViewers(tiVehicle, &items);
+        for (int c : codes) {
+            ASSERT_NE(Row(c), nullptr) << name << ' ' << c;
+            EXPECT_EQ(Row(c)->Texts(list_->cxName->Index()), QString::fromStdString(table->GetRecSafe(c)->NAME))
+                << name << ' ' << c;
+        }
+    }
+    EXPECT_TRUE(HandledErrors().empty());
+}
