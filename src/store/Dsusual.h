@@ -104,11 +104,10 @@ public:
 
     // Code that erases from or replaces in Records directly must call NewGeneration.
     TRecords Records;
+    void NewGeneration();
 
 protected:
     friend class TTblBlockReader;
-
-    void NewGeneration();
 
     // How a keyed table's record factory works.
     struct TRecFactory {
