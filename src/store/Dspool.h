@@ -1,9 +1,9 @@
 #pragma once
-// Memory of records and record-map nodes. A table holds them by the hundred thousand and a reload
-// frees and makes them all again: small blocks come from size-class free lists over large chunks,
-// which a process keeps for its next load instead of giving every block back to malloc. Each thread
-// takes and gives back blocks in batches through a short list of its own, so that making a record
-// seldom takes the shared lock; a block may be freed on any thread.
+// Memory of records. A table holds them by the hundred thousand and a reload frees and makes them
+// all again: small blocks come from size-class free lists over large chunks, which a process keeps
+// for its next load instead of giving every block back to malloc. Each thread takes and gives back
+// blocks in batches through a short list of its own, so that making a record seldom takes the
+// shared lock; a block may be freed on any thread.
 // Sanitizer builds take every block from the global heap, so that the tools see each one.
 #include <cstddef>
 #include <new>
@@ -16,13 +16,3 @@ void Release(void* block, size_t size) noexcept;
 bool Pooled() noexcept;
 
 } // namespace RecPool
-
-// Standard allocator over the pool (the record maps' nodes).
-template <class T> struct TRecPoolAllocator {
-    using value_type = T;
-    TRecPoolAllocator() noexcept = default;
-    template <class U> TRecPoolAllocator(const TRecPoolAllocator<U>&) noexcept {}
-    T* allocate(size_t n) { return static_cast<T*>(RecPool::Allocate(n * sizeof(T))); }
-    void deallocate(T* p, size_t n) noexcept { RecPool::Release(p, n * sizeof(T)); }
-    template <class U> bool operator==(const TRecPoolAllocator<U>&) const noexcept { return true; }
-};

@@ -62,7 +62,7 @@ TPrimaryTbl& TPrimaryTbl::operator=(const TPrimaryTbl& source)
 TRec* TTbl::GetRec(int32_t code) const
 {
     // Codes beyond the last one are the common miss while a block loads: no tree walk for them.
-    if (Records.empty() || code > Records.rbegin()->first)
+    if (Records.empty() || code > Records.LastCode())
         return nullptr;
     auto it = Records.find(code);
     return it == Records.end() ? nullptr : it->second;
@@ -95,6 +95,13 @@ TTbl::TRecords::iterator TTbl::InsertNewRec(TRecords::iterator hint, int32_t cod
     auto it = Records.emplace_hint(hint, code, rec.get());
     rec.release();
     return it;
+}
+
+TRec* TTbl::AppendNewRec(int32_t code)
+{
+    std::unique_ptr<TRec> rec = CreateOwnRec(code);
+    Records.Append(code, rec.get());
+    return rec.release();
 }
 
 void TTbl::ThrowMissingRec(const char* missingText, int32_t code)
@@ -276,21 +283,23 @@ void TTblBlockReader::ReadRecord(TBufCursor& cur)
     if (cur.Get<int8_t>(0) != table_.TblInfo->Id)
         throw Exception("Код таблицы не совпадает");
     const int32_t code = TStreamUtil::ReadPK(cur);
-    // Blocks come in ascending code order: the place after the previous record is tried first, so
-    // that neither a stored record nor the place of a new one needs a tree search.
-    auto it = next_;
-    const bool fits = (it == records.end() || code <= it->first)
-        && (read_ == 0 ? it == records.begin() : previous_ < code);
-    if (!fits)
+    // Blocks come in ascending code order: a code above every stored one is appended, and a stored
+    // record is looked for first where the previous one was followed, with no search.
+    TRec* rec;
+    auto it = records.Hinted(next_, code);
+    if (it != records.end()) {
+        rec = it->second;
+        next_ = std::next(it);
+    } else if (records.empty() || code > records.LastCode()) {
+        rec = table_.AppendNewRec(code);
+        next_ = records.end();
+    } else {
         it = records.lower_bound(code);
-    // A code above every stored one becomes the last record: nothing follows it.
-    const bool last = it == records.end();
-    if (last || it->first != code)
-        it = table_.InsertNewRec(it, code);
-    TRec* rec = it->second;
-    // Stepping past the last record would climb the whole tree.
-    next_ = last || code == records.rbegin()->first ? records.end() : std::next(it);
-    previous_ = code;
+        if (it->first != code)
+            it = table_.InsertNewRec(it, code);
+        rec = it->second;
+        next_ = std::next(it);
+    }
     int32_t bits = 0;
     try {
         cur.Skip(table_.BufToRec(cur, rec, &bits));

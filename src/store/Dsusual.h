@@ -2,11 +2,11 @@
 // Keyed tables: the record map, the locked primary tables, dictionaries, pseudo tables and
 // the scoped lock holder.
 #include "store/Dsbase.h"
+#include "store/Dsrecmap.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -58,8 +58,7 @@ private:
 // Records keyed by code in ascending order; the table owns them.
 class TTbl : public TBaseTbl {
 public:
-    using TRecords = std::map<int32_t, TRec*, std::less<int32_t>,
-                              TRecPoolAllocator<std::pair<const int32_t, TRec*>>>;
+    using TRecords = TRecMap;
 
     explicit TTbl(TTblInfo* info);
     ~TTbl() override;
@@ -138,6 +137,8 @@ protected:
     std::unique_ptr<TRec> CreateOwnRec(int32_t code);
     // Inserts a new record of a code not held, at the position lower_bound gave.
     TRecords::iterator InsertNewRec(TRecords::iterator hint, int32_t code);
+    // Appends a new record of a code above every stored one.
+    TRec* AppendNewRec(int32_t code);
     // Lock-free bodies shared by the locked and unlocked variants.
     int32_t WriteAll(TStream* stream, int32_t mask) const;
     template <class It> int32_t WriteListed(TStream* stream, It first, It last, int32_t mask) const;
@@ -176,8 +177,7 @@ private:
     std::optional<size_t> count_;
     size_t read_ = 0;
     size_t pos_ = 0;
-    TTbl::TRecords::iterator next_;
-    int32_t previous_ = 0;
+    TTbl::TRecords::iterator next_;  // where the record after the previous one would stand
 };
 
 template <class R> R* TTbl::NewRec(int32_t code, const char* recName, TRecFactory how)
