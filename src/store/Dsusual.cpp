@@ -61,7 +61,7 @@ TPrimaryTbl& TPrimaryTbl::operator=(const TPrimaryTbl& source)
 
 TRec* TTbl::GetRec(int32_t code) const
 {
-    // Codes beyond the last one are the common miss while a block loads: no tree walk for them.
+    // Codes beyond the last one are the common miss while a block loads: no search for them.
     if (Records.empty() || code > Records.LastCode())
         return nullptr;
     auto it = Records.find(code);
