@@ -30,8 +30,9 @@ void ExpectSame(const TRecMap& map, const TModel& model)
     auto m = model.rbegin();
     for (auto it = map.rbegin(); it != map.rend(); ++it, ++m)
         ASSERT_EQ(it->first, m->first);
-    if (!model.empty())
+    if (!model.empty()) {
         ASSERT_EQ(map.LastCode(), model.rbegin()->first);
+    }
 }
 
 // What lower_bound gave, as the code there (or a mark for the end).
